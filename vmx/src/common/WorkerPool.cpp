@@ -7,7 +7,7 @@ WorkerPool::WorkerPool(int threads)
     const int helpers = threads > 1 ? threads - 1 : 0;
     helpers_.reserve(static_cast<size_t>(helpers));
     for (int i = 0; i < helpers; ++i)
-        helpers_.emplace_back([this] { helperLoop(); });
+        helpers_.emplace_back([this, i] { helperLoop(i + 1); });
 }
 
 WorkerPool::~WorkerPool()
@@ -21,13 +21,13 @@ WorkerPool::~WorkerPool()
         helper.join();
 }
 
-void WorkerPool::run(int count, const std::function<void(int)> &work)
+void WorkerPool::run(int count, const Work &work)
 {
     if (count <= 0)
         return;
     if (helpers_.empty() || count == 1) {
         for (int i = 0; i < count; ++i)
-            work(i);
+            work(i, 0);
         return;
     }
     {
@@ -38,7 +38,7 @@ void WorkerPool::run(int count, const std::function<void(int)> &work)
         ++generation_;
     }
     wake_.notify_all();
-    drain();
+    drain(0);
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [this] { return busy_ == 0 && next_ >= count_; });
     work_ = nullptr;
@@ -46,19 +46,19 @@ void WorkerPool::run(int count, const std::function<void(int)> &work)
 
 // Items are handed out one at a time under the lock: there are only tens of slices per picture,
 // each worth far more than a lock, and dynamic hand-out balances uneven slices.
-void WorkerPool::drain()
+void WorkerPool::drain(int worker)
 {
     std::unique_lock lock(mutex_);
     while (next_ < count_) {
         const int item = next_++;
-        const std::function<void(int)> *work = work_;
+        const Work *work = work_;
         lock.unlock();
-        (*work)(item);
+        (*work)(item, worker);
         lock.lock();
     }
 }
 
-void WorkerPool::helperLoop()
+void WorkerPool::helperLoop(int worker)
 {
     unsigned seen = 0;
     std::unique_lock lock(mutex_);
@@ -69,7 +69,7 @@ void WorkerPool::helperLoop()
         seen = generation_;
         ++busy_;
         lock.unlock();
-        drain();
+        drain(worker);
         lock.lock();
         if (--busy_ == 0)
             finished_.notify_all();

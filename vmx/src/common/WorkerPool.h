@@ -19,18 +19,21 @@ public:
 
     int threads() const { return static_cast<int>(helpers_.size()) + 1; }
 
-    // Calls work(i) once for every i in [0, count), spread over the threads; returns when all are done.
-    void run(int count, const std::function<void(int)> &work);
+    // Calls work(item, worker) once for every item in [0, count), spread over the threads, and
+    // returns when all are done. worker is in [0, threads()) and unique among the calls running at
+    // the same time, so it can pick per-thread scratch memory.
+    using Work = std::function<void(int item, int worker)>;
+    void run(int count, const Work &work);
 
 private:
-    void helperLoop();
-    void drain();
+    void helperLoop(int worker);
+    void drain(int worker);
 
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;
-    const std::function<void(int)> *work_ = nullptr;
+    const Work *work_ = nullptr;
     int count_ = 0;
     int next_ = 0;          // next item to hand out
     int busy_ = 0;          // helpers inside the current run
