@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vmx {
+
+// Forward-transform kernels keep each block's coefficients in column order: index 8 * u + v, where u
+// is the horizontal and v the vertical frequency. That is the order the row pass produces them in
+// vector registers, so no transposition back is needed.
+inline constexpr int columnIndex(int naturalIndex) { return (naturalIndex & 7) * 8 + (naturalIndex >> 3); }
+
+// Column-order index of each scan position.
+extern const std::array<uint8_t, 64> kScanToColumn;
+
+// The quantiser of one level, column order. q = sign(F) * floor((2|F| + d) / (2d)) equals
+// floor((|F| + bias) / d) with bias = floor(d / 2), and that equals
+// hi16(hi16(|F| + bias, multiplier), scale) (unsigned 16-bit high products) for every |F| up to 32768;
+// the tests check it exhaustively.
+struct alignas(32) QuantTable {
+    std::array<uint16_t, 64> divisor;
+    std::array<uint16_t, 64> bias;
+    std::array<uint16_t, 64> multiplier;
+    std::array<uint16_t, 64> scale;
+};
+const QuantTable &quantTable(int level);
+
+// Turns a mask of non-zero coefficients in column order (bit 8u + v) into one in scan order
+// (bit k for scan position k), one byte (one column) at a time.
+uint64_t columnMaskToScanMask(uint64_t columnMask);
+
+} // namespace vmx
