@@ -1,0 +1,32 @@
+#pragma once
+
+#include "sender/capture/CaptureTypes.h"
+
+namespace orva::sender {
+
+// Anything that produces pictures (and maybe sound) for sending. Driven from the GUI
+// thread only; the callbacks run on the source's own threads.
+class CaptureSource
+{
+public:
+    virtual ~CaptureSource() = default;
+
+    // Starts from the stopped state (a running source is stopped first). `fps` is a wish:
+    // sources that cannot pace themselves deliver as fast as the platform does. When sound
+    // is asked for but cannot be had, start still succeeds and note() says why.
+    virtual bool start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame,
+                       AudioCallback onAudio, QString *error) = 0;
+    // After this returns, no callback of the previous start runs any more.
+    virtual void stop() = 0;
+    // The last problem worth showing next to the status; empty when there is none.
+    virtual QString note() const = 0;
+    // True when the pictures are the real screen (and may need the user's permission).
+    virtual bool capturesScreen() const = 0;
+
+protected:
+    CaptureSource() = default;
+    CaptureSource(const CaptureSource &) = delete;
+    CaptureSource &operator=(const CaptureSource &) = delete;
+};
+
+} // namespace orva::sender

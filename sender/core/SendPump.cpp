@@ -1,0 +1,55 @@
+#include "sender/core/SendPump.h"
+
+#include "sender/core/FramePixels.h"
+#include "sender/core/PumpPicture.h"
+#include "sender/core/SenderCore.h"
+#include "vamu/omt/OmtSender.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace orva::sender {
+
+SendPump::SendPump(SenderCore *core, CaptureTarget target, int fps)
+    : m_core(core)
+    , m_target(std::move(target))
+    , m_fps(fps)
+{
+}
+
+void SendPump::start()
+{
+    m_timer = new QTimer(this);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    m_timer->setInterval(std::max(1, 1000 / std::max(m_fps, 1)));
+    connect(m_timer, &QTimer::timeout, this, &SendPump::tick);
+    m_timer->start();
+}
+
+void SendPump::stop()
+{
+    if (m_timer)
+        m_timer->stop();
+}
+
+void SendPump::tick()
+{
+    const CapturedFrame frame = m_core->latestFrameCopy();
+    if (!frame.hasPicture())
+        return;
+    // Nobody watching: no conversion, no scaling, no encoding.
+    if (m_core->omtSender().videoSubscriberCount() <= 0)
+        return;
+    const std::optional<FramePixels> view = framePixels(frame);
+    if (!view)
+        return;
+    const PumpPicture picture = preparePumpPicture(*view, m_target, m_core->fullHdForPump());
+    if (!picture.isSendable())
+        return;
+    if (m_core->omtSender().sendVideo(picture.bits, picture.bytesPerLine, picture.width, picture.height,
+                                      false, m_fps, 1, -1))
+        m_core->notePictureSent(QSize(picture.width, picture.height));
+}
+
+} // namespace orva::sender

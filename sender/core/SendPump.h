@@ -1,0 +1,36 @@
+#pragma once
+
+#include "sender/capture/CaptureTypes.h"
+
+#include <QObject>
+
+class QTimer;
+
+namespace orva::sender {
+
+class SenderCore;
+
+// Lives on the "sender pump" thread: once per frame interval it takes the latest picture
+// from the core, crops and scales it and hands it to the OMT sender. The same picture is
+// sent again when the capture is slower than the pump.
+class SendPump : public QObject
+{
+    Q_OBJECT
+public:
+    // `target` and `fps` are fixed for the pump's life: changing them restarts the stream.
+    SendPump(SenderCore *core, CaptureTarget target, int fps);
+
+    // Both run on the pump thread.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void stop();
+
+    void tick();
+
+private:
+    SenderCore *const m_core;
+    const CaptureTarget m_target;
+    const int m_fps;
+    QTimer *m_timer = nullptr;
+};
+
+} // namespace orva::sender

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace orva::sender {
+
+inline constexpr char kOrganizationName[] = "ORVA";
+inline constexpr char kOrganizationDomain[] = "orva.studio";
+inline constexpr char kApplicationName[] = "RiradiDezuro";
+inline constexpr char kApplicationVersion[] = "0.2.0";
+inline constexpr char kProductName[] = "ORVA Riradi Dezuro";
+
+// Must run before the application object exists: the settings store and the version
+// option are derived from it.
+void applyApplicationIdentity();
+
+} // namespace orva::sender

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QCommandLineParser;
+
+namespace orva::sender {
+
+namespace option {
+inline constexpr char kAutostart[] = "autostart";
+inline constexpr char kMinimized[] = "minimized";
+inline constexpr char kFakeCapture[] = "fake-capture";
+inline constexpr char kBind[] = "bind";
+inline constexpr char kPort[] = "port";
+inline constexpr char kNoAdvertise[] = "no-advertise";
+inline constexpr char kLang[] = "lang";
+inline constexpr char kStart[] = "start";
+inline constexpr char kGrab[] = "grab";
+inline constexpr char kQuitAfter[] = "quit-after";
+inline constexpr char kAccountUrl[] = "account-url";
+inline constexpr char kRelayUrl[] = "relay-url";
+inline constexpr char kNoLink[] = "no-link";
+} // namespace option
+
+// The thirteen options in their fixed order, then help and version.
+void addSenderOptions(QCommandLineParser &parser);
+
+struct PortRange
+{
+    int lowest = 6400;
+    int highest = 6600;
+};
+
+// --port: a value of 1 or more is the only port; anything else keeps the default range.
+PortRange portRangeFromOption(const QString &value);
+
+// --quit-after: seconds as a decimal number, truncated to whole milliseconds. No value
+// when the text is no number or negative.
+std::optional<int> quitAfterMilliseconds(const QString &value);
+
+} // namespace orva::sender

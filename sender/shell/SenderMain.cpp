@@ -1,0 +1,116 @@
+#include "sender/shell/SenderMain.h"
+
+#include "sender/capture/PatternCapture.h"
+#include "sender/core/SenderCore.h"
+#include "sender/shell/ApplicationIdentity.h"
+#include "sender/shell/CommandLine.h"
+#include "sender/shell/SenderSettings.h"
+#include "sender/shell/StatusLog.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QHostAddress>
+#include <QSettings>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace orva::sender {
+
+namespace {
+
+// Without any display the program still runs (a test card source, a headless OMT
+// sender): Qt's offscreen platform stands in for a screen.
+bool chooseHeadlessPlatform()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return false;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}
+
+const QSize kTestCardSize(1920, 1080);
+
+std::unique_ptr<CaptureSource> createCaptureSource(const QCommandLineParser &parser)
+{
+    if (parser.isSet(QLatin1String(option::kFakeCapture)))
+        return std::make_unique<PatternCapture>(kTestCardSize);
+    // Screen capture arrives with the platform capture layer; until then the test card
+    // keeps the program usable.
+    qWarning("ORVA Riradi Dezuro: screen capture is not available, sending the test card");
+    return std::make_unique<PatternCapture>(kTestCardSize);
+}
+
+// What the send button does. The window takes this over once it exists.
+void startSendingAtLaunch(SenderCore &core)
+{
+    QString error;
+    if (!core.startSending(&error))
+        qWarning("ORVA Riradi Dezuro: cannot start sending: %s", qPrintable(error));
+}
+
+} // namespace
+
+int runSender(int argc, char **argv)
+{
+    applyApplicationIdentity();
+    const bool headless = chooseHeadlessPlatform();
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (headless)
+        qInfo("ORVA Riradi Dezuro: no display, running on the offscreen platform");
+
+    QCommandLineParser parser;
+    addSenderOptions(parser);
+    parser.process(app); // help, version and unknown options end the process here
+
+    std::optional<int> quitAfterMs;
+    if (parser.isSet(QLatin1String(option::kQuitAfter))) {
+        const QString value = parser.value(QLatin1String(option::kQuitAfter));
+        quitAfterMs = quitAfterMilliseconds(value);
+        if (!quitAfterMs) {
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(QStringLiteral("Invalid value for option '%1': %2")
+                                        .arg(QLatin1String(option::kQuitAfter), value)));
+            return 1;
+        }
+    }
+
+    QSettings store;
+    const SenderSettings startupSettings = loadSenderSettings(store);
+    const bool hadTarget = store.contains(QStringLiteral("target"));
+
+    SenderCore core(createCaptureSource(parser));
+    StatusLog statusLog(&core);
+
+    QHostAddress listenAddress(QHostAddress::Any);
+    if (parser.isSet(QLatin1String(option::kBind)))
+        listenAddress = QHostAddress(parser.value(QLatin1String(option::kBind)));
+    const PortRange ports = portRangeFromOption(parser.value(QLatin1String(option::kPort)));
+    core.setNetwork(listenAddress, ports.lowest, ports.highest,
+                    !parser.isSet(QLatin1String(option::kNoAdvertise)));
+    core.applySettings(startupSettings);
+
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&core, &store] {
+        SenderSettings last = core.settings();
+        // Sending the user started resumes at the next launch.
+        last.resume = core.isSending();
+        core.applySettings(last);
+        saveSenderSettings(last, store);
+        store.sync();
+        core.stopSending();
+    });
+
+    if (parser.isSet(QLatin1String(option::kStart)) || (startupSettings.resume && hadTarget))
+        startSendingAtLaunch(core);
+
+    if (quitAfterMs)
+        QTimer::singleShot(*quitAfterMs, &app, &QCoreApplication::quit);
+
+    return QApplication::exec();
+}
+
+} // namespace orva::sender

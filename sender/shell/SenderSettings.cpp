@@ -1,0 +1,115 @@
+#include "sender/shell/SenderSettings.h"
+
+#include "vamu/omt/OmtHostName.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace orva::sender {
+
+namespace {
+
+constexpr int kMinRegionSide = 16;
+
+int toIntOrZero(const QString &text)
+{
+    return text.toInt(nullptr, 10); // text that is no number gives 0
+}
+
+QString pieceAt(const QStringList &pieces, qsizetype index)
+{
+    return index < pieces.size() ? pieces.at(index) : QString();
+}
+
+} // namespace
+
+SenderSettings loadSenderSettings(const QSettings &store)
+{
+    SenderSettings s;
+    s.target = targetFromString(store.value(QStringLiteral("target"), QStringLiteral("display:0")).toString());
+    s.name = store.value(QStringLiteral("name")).toString().trimmed();
+    s.fps = store.value(QStringLiteral("fps"), 30).toInt() >= 60 ? 60 : 30;
+    s.fullHd = store.value(QStringLiteral("fullHd"), true).toBool();
+    s.audio = store.value(QStringLiteral("audio"), false).toBool();
+    s.autostart = store.value(QStringLiteral("autostart"), false).toBool();
+    s.resume = store.value(QStringLiteral("resume"), false).toBool();
+    s.orvaOnly = store.value(QStringLiteral("orvaOnly")).toString().trimmed();
+    s.language = store.value(QStringLiteral("language")).toString();
+    return s;
+}
+
+void saveSenderSettings(const SenderSettings &s, QSettings &store)
+{
+    store.setValue(QStringLiteral("target"), targetToString(s.target));
+    store.setValue(QStringLiteral("name"), s.name);
+    store.setValue(QStringLiteral("fps"), s.fps);
+    store.setValue(QStringLiteral("fullHd"), s.fullHd);
+    store.setValue(QStringLiteral("audio"), s.audio);
+    store.setValue(QStringLiteral("autostart"), s.autostart);
+    store.setValue(QStringLiteral("resume"), s.resume);
+    store.setValue(QStringLiteral("orvaOnly"), s.orvaOnly);
+    store.setValue(QStringLiteral("language"), s.language);
+}
+
+QString targetToString(const CaptureTarget &target)
+{
+    switch (target.kind) {
+    case CaptureKind::Window:
+        return QStringLiteral("window:") + target.window;
+    case CaptureKind::Region:
+        return QStringLiteral("region:%1:%2,%3,%4,%5")
+            .arg(target.display)
+            .arg(target.region.x())
+            .arg(target.region.y())
+            .arg(target.region.width())
+            .arg(target.region.height());
+    case CaptureKind::Display:
+        break;
+    }
+    return QStringLiteral("display:%1").arg(target.display);
+}
+
+CaptureTarget targetFromString(const QString &text)
+{
+    CaptureTarget target;
+    if (text.startsWith(QLatin1String("window:"))) {
+        target.kind = CaptureKind::Window;
+        target.window = text.mid(7);
+    } else if (text.startsWith(QLatin1String("region:"))) {
+        const QStringList pieces = text.mid(7).split(QLatin1Char(':'));
+        const QStringList numbers = pieceAt(pieces, 1).split(QLatin1Char(','));
+        const int x = toIntOrZero(pieceAt(numbers, 0));
+        const int y = toIntOrZero(pieceAt(numbers, 1));
+        const int width = toIntOrZero(pieceAt(numbers, 2));
+        const int height = toIntOrZero(pieceAt(numbers, 3));
+        target.display = std::max(0, toIntOrZero(pieceAt(pieces, 0)));
+        if (width >= kMinRegionSide && height >= kMinRegionSide) {
+            target.kind = CaptureKind::Region;
+            target.region = QRect(x, y, width, height);
+        }
+    } else if (text.startsWith(QLatin1String("display:"))) {
+        target.display = std::max(0, toIntOrZero(text.mid(8)));
+    }
+    return target;
+}
+
+QString defaultSourceName(const SenderSettings &settings)
+{
+    // Both at once, so a host name holding "%2" stays as it is.
+    return QCoreApplication::translate("orva::sender::SenderSettings", "%1 - 화면 %2")
+        .arg(shortHostName(), QString::number(settings.target.display + 1));
+}
+
+QString effectiveSourceName(const SenderSettings &settings)
+{
+    return settings.name.isEmpty() ? defaultSourceName(settings) : settings.name;
+}
+
+QString shortHostName()
+{
+    return vamu::omt::shortHostName();
+}
+
+} // namespace orva::sender

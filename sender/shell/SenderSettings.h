@@ -1,0 +1,38 @@
+#pragma once
+
+#include "sender/capture/CaptureTypes.h"
+
+#include <QString>
+
+class QSettings;
+
+namespace orva::sender {
+
+// Everything the user chooses for sending. A plain value: copied freely, written back to
+// the settings store after every change.
+struct SenderSettings
+{
+    CaptureTarget target;
+    QString name;       // as typed; empty means defaultSourceName()
+    int fps = 30;       // 30 or 60
+    bool fullHd = true; // scale pictures above 1920x1080 down
+    bool audio = false;
+    bool autostart = false;
+    bool resume = false;  // start sending at the next launch
+    QString orvaOnly;     // the one ORVA computer that may list this source; empty: any
+    QString language;     // UI language code; empty: the system's
+};
+
+// Reads the nine keys; missing or unreadable values fall back to the defaults.
+SenderSettings loadSenderSettings(const QSettings &store);
+// Writes all nine keys, always together and in a fixed order. Does not flush.
+void saveSenderSettings(const SenderSettings &settings, QSettings &store);
+
+QString targetToString(const CaptureTarget &target);
+CaptureTarget targetFromString(const QString &text);
+
+QString defaultSourceName(const SenderSettings &settings);
+QString effectiveSourceName(const SenderSettings &settings);
+QString shortHostName();
+
+} // namespace orva::sender

@@ -1,0 +1,38 @@
+#include "sender/shell/StatusLog.h"
+
+#include "sender/core/SenderCore.h"
+
+#include <QDateTime>
+
+namespace orva::sender {
+
+namespace {
+constexpr qint64 kRateLineIntervalMs = 5000;
+}
+
+StatusLog::StatusLog(const SenderCore *core, QObject *parent)
+    : QObject(parent)
+    , m_core(core)
+{
+    connect(core, &SenderCore::statusChanged, this, &StatusLog::onStatusChanged);
+}
+
+void StatusLog::onStatusChanged()
+{
+    const SenderStatus status = m_core->status();
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const bool changed = status.sending != m_last.sending || status.receivers != m_last.receivers
+        || status.onProgram != m_last.onProgram || status.onPreview != m_last.onPreview;
+    const bool rateDue = status.sending && status.receivers > 0 && nowMs - m_lastRateLineMs >= kRateLineIntervalMs;
+    if (changed || rateDue) {
+        qInfo("ORVA Riradi Dezuro: %s, receivers %d, tally%s%s, %dx%d, %.1f fps, %.2f Mb/s%s%s",
+              status.sending ? "sending" : "not sending", status.receivers,
+              status.onPreview ? " preview" : "", status.onProgram ? " program" : (status.onPreview ? "" : " none"),
+              status.frameSize.width(), status.frameSize.height(), status.fps, status.mbps,
+              status.note.isEmpty() ? "" : ", ", qPrintable(status.note));
+        m_lastRateLineMs = nowMs;
+    }
+    m_last = status;
+}
+
+} // namespace orva::sender

@@ -1,0 +1,46 @@
+#include "ProgramRunner.h"
+
+#include <QDir>
+
+ProgramRunner::ProgramRunner() = default;
+
+QString ProgramRunner::programPath()
+{
+    return QStringLiteral(ORVA_BIN_DIR "/orva-riradi-dezuro");
+}
+
+QProcessEnvironment ProgramRunner::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+    return env;
+}
+
+QString ProgramRunner::settingsFile() const
+{
+    return m_home.filePath(QStringLiteral("config/ORVA/RiradiDezuro.conf"));
+}
+
+ProgramRunner::Result ProgramRunner::run(const QStringList &arguments, int timeoutMs) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(programPath(), arguments);
+    Result result;
+    if (!process.waitForStarted(10000))
+        return result;
+    result.finished = process.waitForFinished(timeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}

@@ -1,0 +1,148 @@
+#include "sender/shell/SenderSettings.h"
+#include "vamu/omt/OmtHostName.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orva::sender;
+
+namespace {
+
+struct TempStore
+{
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("store.conf")), QSettings::IniFormat};
+};
+
+} // namespace
+
+TEST(SenderSettings, EmptyStoreLoadsDefaults)
+{
+    TempStore store;
+    const SenderSettings s = loadSenderSettings(store.settings);
+    EXPECT_EQ(s.target.kind, CaptureKind::Display);
+    EXPECT_EQ(s.target.display, 0);
+    EXPECT_TRUE(s.target.region.isNull());
+    EXPECT_TRUE(s.name.isEmpty());
+    EXPECT_EQ(s.fps, 30);
+    EXPECT_TRUE(s.fullHd);
+    EXPECT_FALSE(s.audio);
+    EXPECT_FALSE(s.autostart);
+    EXPECT_FALSE(s.resume);
+    EXPECT_TRUE(s.orvaOnly.isEmpty());
+    EXPECT_TRUE(s.language.isEmpty());
+}
+
+TEST(SenderSettings, RoundTripThroughTheStoreFile)
+{
+    TempStore store;
+    SenderSettings s;
+    s.target = targetFromString(QStringLiteral("region:1:-20,50,640,360"));
+    s.name = QStringLiteral("Stage left");
+    s.fps = 60;
+    s.fullHd = false;
+    s.audio = true;
+    s.autostart = true;
+    s.resume = true;
+    s.orvaOnly = QStringLiteral("studio");
+    s.language = QStringLiteral("de");
+    saveSenderSettings(s, store.settings);
+    store.settings.sync();
+
+    QSettings reopened(store.settings.fileName(), QSettings::IniFormat);
+    const SenderSettings back = loadSenderSettings(reopened);
+    EXPECT_EQ(targetToString(back.target), QStringLiteral("region:1:-20,50,640,360"));
+    EXPECT_EQ(back.name, s.name);
+    EXPECT_EQ(back.fps, 60);
+    EXPECT_FALSE(back.fullHd);
+    EXPECT_TRUE(back.audio);
+    EXPECT_TRUE(back.autostart);
+    EXPECT_TRUE(back.resume);
+    EXPECT_EQ(back.orvaOnly, s.orvaOnly);
+    EXPECT_EQ(back.language, s.language);
+    EXPECT_EQ(reopened.childKeys(), (QStringList{"audio", "autostart", "fps", "fullHd", "language",
+                                                 "name", "orvaOnly", "resume", "target"}));
+}
+
+TEST(SenderSettings, LoadRulesForStoredValues)
+{
+    struct Case
+    {
+        const char *key;
+        QVariant stored;
+        std::function<bool(const SenderSettings &)> holds;
+    };
+    const Case cases[] = {
+        {"fps", 59, [](auto &s) { return s.fps == 30; }},
+        {"fps", 60, [](auto &s) { return s.fps == 60; }},
+        {"fps", 120, [](auto &s) { return s.fps == 60; }},
+        {"fps", QStringLiteral("fast"), [](auto &s) { return s.fps == 30; }},
+        {"name", QStringLiteral("  Stage \t"), [](auto &s) { return s.name == QStringLiteral("Stage"); }},
+        {"orvaOnly", QStringLiteral(" studio "), [](auto &s) { return s.orvaOnly == QStringLiteral("studio"); }},
+        {"language", QStringLiteral(" de "), [](auto &s) { return s.language == QStringLiteral(" de "); }},
+        {"fullHd", false, [](auto &s) { return !s.fullHd; }},
+        {"target", QStringLiteral("window:Editor — notes"),
+         [](auto &s) { return s.target.kind == CaptureKind::Window && s.target.window == QStringLiteral("Editor — notes"); }},
+    };
+    for (const Case &c : cases) {
+        TempStore store;
+        store.settings.setValue(QLatin1String(c.key), c.stored);
+        EXPECT_TRUE(c.holds(loadSenderSettings(store.settings))) << c.key << " = " << c.stored.toString().toStdString();
+    }
+}
+
+TEST(CaptureTargetText, ParsesAndFormats)
+{
+    struct Case
+    {
+        QString text;
+        CaptureKind kind;
+        int display;
+        QRect region;
+        QString formatted;
+    };
+    const Case cases[] = {
+        {"region:1:100,50,640,360", CaptureKind::Region, 1, QRect(100, 50, 640, 360), "region:1:100,50,640,360"},
+        {"region:0:-100,-5,16,16", CaptureKind::Region, 0, QRect(-100, -5, 16, 16), "region:0:-100,-5,16,16"},
+        {"region:1:100,50,15,360", CaptureKind::Display, 1, QRect(), "display:1"},
+        {"region:2:10,20", CaptureKind::Display, 2, QRect(), "display:2"},
+        {"region:-4:0,0,100,100", CaptureKind::Region, 0, QRect(0, 0, 100, 100), "region:0:0,0,100,100"},
+        {"region:", CaptureKind::Display, 0, QRect(), "display:0"},
+        {"display:3", CaptureKind::Display, 3, QRect(), "display:3"},
+        {"display:-3", CaptureKind::Display, 0, QRect(), "display:0"},
+        {"display:x", CaptureKind::Display, 0, QRect(), "display:0"},
+        {"DISPLAY:1", CaptureKind::Display, 0, QRect(), "display:0"},
+        {"", CaptureKind::Display, 0, QRect(), "display:0"},
+        {"window:", CaptureKind::Window, 0, QRect(), "window:"},
+        {"window:a:b,c", CaptureKind::Window, 0, QRect(), "window:a:b,c"},
+    };
+    for (const Case &c : cases) {
+        const CaptureTarget t = targetFromString(c.text);
+        EXPECT_EQ(t.kind, c.kind) << c.text.toStdString();
+        EXPECT_EQ(t.display, c.display) << c.text.toStdString();
+        EXPECT_EQ(t.region, c.region) << c.text.toStdString();
+        EXPECT_EQ(targetToString(t), c.formatted) << c.text.toStdString();
+    }
+}
+
+TEST(SourceNames, ShortHostNameRules)
+{
+    EXPECT_EQ(vamu::omt::shortHostNameFrom(QStringLiteral("studio-pc.local")), QStringLiteral("STUDIO-PC"));
+    EXPECT_EQ(vamu::omt::shortHostNameFrom(QStringLiteral(".hidden")), QStringLiteral(".HIDDEN"));
+    EXPECT_EQ(vamu::omt::shortHostNameFrom(QString()), QStringLiteral("ORVA"));
+    EXPECT_EQ(vamu::omt::shortHostNameFrom(QStringLiteral("Mixer")), QStringLiteral("MIXER"));
+}
+
+TEST(SourceNames, DefaultAndEffectiveName)
+{
+    SenderSettings s;
+    s.target = targetFromString(QStringLiteral("window:Editor"));
+    // A window target keeps display index 0 and so names screen 1.
+    EXPECT_EQ(defaultSourceName(s), shortHostName() + QStringLiteral(" - 화면 1"));
+    s.target.display = 1;
+    EXPECT_EQ(defaultSourceName(s), shortHostName() + QStringLiteral(" - 화면 2"));
+    EXPECT_EQ(effectiveSourceName(s), defaultSourceName(s));
+    s.name = QStringLiteral("Slides");
+    EXPECT_EQ(effectiveSourceName(s), QStringLiteral("Slides"));
+}
