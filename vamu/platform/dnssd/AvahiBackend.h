@@ -1,0 +1,58 @@
+#pragma once
+
+#include "vamu/platform/dnssd/Backend.h"
+
+#include <memory>
+
+namespace vamu::platform::dnssd {
+
+// DNS-SD through avahi-daemon (libavahi-client over the D-Bus system bus).
+//
+// All Avahi work runs on one thread of the backend's own (Avahi's threaded poll); the
+// operations only hand requests to it, so a slow or missing daemon never blocks a caller
+// beyond the bounded wait of unregisterService. Callbacks and handlers run on that thread.
+//
+// The daemon may be missing, stop or restart at any time. Registrations stay wanted until
+// they are unregistered and are published again whenever a daemon becomes available; a
+// running browse is restarted likewise.
+//
+// A RegisterCallback first reports the outcome of the request (published, or why not);
+// after that it is called again only when the outcome changes: the announcement was lost
+// (the daemon went away, a rename conflict) or came back. A request withdrawn by
+// unregisterService reports nothing more.
+class AvahiBackend final : public Backend
+{
+public:
+    // Null, with the reason in *error, when the backend's thread cannot be set up. A
+    // missing daemon or system bus is not such a reason.
+    static std::unique_ptr<AvahiBackend> create(QString *error = nullptr);
+    // The name of this DNS-SD facility as shown to the user.
+    static QString displayName();
+
+    // Withdraws every registration (waiting at most 1.5 s for all of them together),
+    // cancels browse and resolves, and stops the thread. Must not run on the backend's
+    // own thread, that is from inside one of its callbacks.
+    ~AvahiBackend() override;
+
+    AvahiBackend(const AvahiBackend &) = delete;
+    AvahiBackend &operator=(const AvahiBackend &) = delete;
+
+    bool startBrowse(const QString &serviceType, const BrowseHandlers &handlers,
+                     QString *error = nullptr) override;
+    void stopBrowse() override;
+    bool restartBrowse() override;
+    void resolve(const QString &instanceName) override;
+    int registerService(const QString &name, const QString &type, quint16 port,
+                        const QMap<QString, QString> &txt, RegisterCallback callback,
+                        QString *error = nullptr) override;
+    void unregisterService(int id) override;
+
+    class Private;
+
+private:
+    AvahiBackend();
+
+    std::unique_ptr<Private> d;
+};
+
+} // namespace vamu::platform::dnssd

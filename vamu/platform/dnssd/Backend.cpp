@@ -1,0 +1,7 @@
+#include "vamu/platform/dnssd/Backend.h"
+
+namespace vamu::platform::dnssd {
+
+Backend::~Backend() = default;
+
+} // namespace vamu::platform::dnssd
