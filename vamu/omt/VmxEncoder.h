@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <memory>
+
+namespace vmx {
+class Encoder;
+}
+
+namespace vamu::omt {
+
+// Keeps one codec instance alive from picture to picture and re-creates it only when the
+// picture size, the profile or the frame rate changes, because creating one (with its worker
+// threads) is costly. Not thread-safe: the sender calls it under its video lock.
+class VmxEncoder
+{
+public:
+    static constexpr int kProfileLow = 133;
+    static constexpr int kProfileStandard = 166;
+    static constexpr int kProfileHigh = 199;
+    static constexpr int kMinSize = 16;
+    static constexpr int kMaxWidth = 7680;
+    static constexpr int kMaxHeight = 4320;
+    static constexpr qsizetype kMaxBufferSize = 10 * 1024 * 1024;
+
+    VmxEncoder();
+    ~VmxEncoder();
+    VmxEncoder(const VmxEncoder &) = delete;
+    VmxEncoder &operator=(const VmxEncoder &) = delete;
+
+    static int profileForQuality(int quality);
+
+    // Compresses one blue-green-red-alpha picture. On success out holds exactly the compressed
+    // bytes and previewLength how many leading bytes of them form the low-detail preview; on
+    // failure both are left as they were.
+    bool encode(const uint8_t *pixels, int stride, int width, int height, bool alpha, int quality, int fps,
+                QByteArray *out, int *previewLength);
+    bool prepare(int width, int height, int quality, int fps);
+
+    bool hasInstance() const { return m_instance != nullptr; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int profile() const { return m_profile; }
+    int fps() const { return m_fps; }
+    qsizetype bufferSize() const { return m_bufferSize; }
+    // Worker threads and quality of the current instance; 0 without one.
+    int threads() const;
+    int quality() const;
+    // How many instances were created so far; tells a re-creation from a reuse.
+    quint64 instancesCreated() const { return m_instancesCreated; }
+
+private:
+    std::unique_ptr<vmx::Encoder> m_instance;
+    int m_width = 0;
+    int m_height = 0;
+    int m_profile = 0;
+    int m_fps = 0;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    qsizetype m_bufferSize = 0;
+    quint64 m_instancesCreated = 0;
+};
+
+} // namespace vamu::omt
