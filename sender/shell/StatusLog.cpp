@@ -1,6 +1,7 @@
 #include "sender/shell/StatusLog.h"
 
 #include "sender/core/SenderCore.h"
+#include "vamu/omt/OmtSender.h"
 
 #include <QDateTime>
 
@@ -25,10 +26,11 @@ void StatusLog::onStatusChanged()
         || status.onProgram != m_last.onProgram || status.onPreview != m_last.onPreview;
     const bool rateDue = status.sending && status.receivers > 0 && nowMs - m_lastRateLineMs >= kRateLineIntervalMs;
     if (changed || rateDue) {
-        qInfo("ORVA Riradi Dezuro: %s, receivers %d, tally%s%s, %dx%d, %.1f fps, %.2f Mb/s%s%s",
+        const double encodeMs = m_core->omtSender().stats().encodeMs;
+        qInfo("ORVA Riradi Dezuro: %s, receivers %d, tally%s%s, %dx%d, %.1f fps, %.2f Mb/s, encode %.2f ms%s%s",
               status.sending ? "sending" : "not sending", status.receivers,
               status.onPreview ? " preview" : "", status.onProgram ? " program" : (status.onPreview ? "" : " none"),
-              status.frameSize.width(), status.frameSize.height(), status.fps, status.mbps,
+              status.frameSize.width(), status.frameSize.height(), status.fps, status.mbps, encodeMs,
               status.note.isEmpty() ? "" : ", ", qPrintable(status.note));
         m_lastRateLineMs = nowMs;
     }
