@@ -24,15 +24,8 @@ public:
     {
         pending_ |= uint64_t{bits} << (64 - used_ - count);
         used_ += count;
-        if (used_ >= 32) {
-            if (end_ - next_ < 4)
-                grow();
-            const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(pending_ >> 32));
-            std::memcpy(next_, &word, 4);
-            next_ += 4;
-            pending_ <<= 32;
-            used_ -= 32;
-        }
+        if (used_ >= 32)
+            flushWord();
     }
 
     // Pads with zero bits to the next byte boundary.
@@ -40,7 +33,7 @@ public:
     {
         used_ = (used_ + 7) & ~7;
         if (used_ == 32)
-            put(0, 0);
+            flushWord();
     }
 
     // Writes out what is pending (after alignToByte) and sets the buffer's size.
@@ -58,6 +51,17 @@ public:
 
 private:
     static constexpr size_t kMinSpace = 4096;
+
+    void flushWord()
+    {
+        if (end_ - next_ < 4)
+            grow();
+        const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(pending_ >> 32));
+        std::memcpy(next_, &word, 4);
+        next_ += 4;
+        pending_ <<= 32;
+        used_ -= 32;
+    }
 
     void grow()
     {

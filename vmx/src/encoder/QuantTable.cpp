@@ -44,7 +44,8 @@ const std::array<QuantTable, kLevelCount> kQuantTables = [] {
     return tables;
 }();
 
-// kColumnByteToScan[c][b]: scan-order bits of the rows v set in byte b of column c.
+} // namespace
+
 const std::array<std::array<uint64_t, 256>, 8> kColumnByteToScan = [] {
     std::array<std::array<uint64_t, 256>, 8> table{};
     for (int k = 0; k < 64; ++k) {
@@ -57,16 +58,6 @@ const std::array<std::array<uint64_t, 256>, 8> kColumnByteToScan = [] {
     return table;
 }();
 
-} // namespace
-
 const QuantTable &quantTable(int level) { return kQuantTables[level]; }
-
-uint64_t columnMaskToScanMask(uint64_t columnMask)
-{
-    uint64_t scan = 0;
-    for (int c = 0; c < 8; ++c)
-        scan |= kColumnByteToScan[c][(columnMask >> (8 * c)) & 0xff];
-    return scan;
-}
 
 } // namespace vmx

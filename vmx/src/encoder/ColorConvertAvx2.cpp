@@ -1,0 +1,21 @@
+#include "encoder/ColorConvertSimd.h"
+#include "encoder/EncoderDsp.h"
+
+namespace vmx {
+
+void convertRowAvx2(const uint8_t *bgra, int width, const ForwardColorMatrix &matrix, uint8_t *y, uint8_t *u,
+                    uint8_t *v, uint8_t *a)
+{
+    const ColorWeights<Vec256> wide(matrix);
+    int x = 0;
+    for (; x + 16 <= width; x += 16)
+        convertGroup<Vec256>(bgra + 4 * x, wide, y + x, u + x / 2, v + x / 2, a ? a + x : nullptr);
+    if (x + 8 <= width) {
+        convertGroup<Vec128>(bgra + 4 * x, ColorWeights<Vec128>(matrix), y + x, u + x / 2, v + x / 2, a ? a + x : nullptr);
+        x += 8;
+    }
+    if (x < width)
+        convertRowScalar(bgra + 4 * x, width - x, matrix, y + x, u + x / 2, v + x / 2, a ? a + x : nullptr);
+}
+
+} // namespace vmx

@@ -1,0 +1,17 @@
+#include "encoder/ColorConvertSimd.h"
+#include "encoder/EncoderDsp.h"
+
+namespace vmx {
+
+void convertRowSse41(const uint8_t *bgra, int width, const ForwardColorMatrix &matrix, uint8_t *y, uint8_t *u,
+                     uint8_t *v, uint8_t *a)
+{
+    const ColorWeights<Vec128> weights(matrix);
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        convertGroup<Vec128>(bgra + 4 * x, weights, y + x, u + x / 2, v + x / 2, a ? a + x : nullptr);
+    if (x < width)
+        convertRowScalar(bgra + 4 * x, width - x, matrix, y + x, u + x / 2, v + x / 2, a ? a + x : nullptr);
+}
+
+} // namespace vmx

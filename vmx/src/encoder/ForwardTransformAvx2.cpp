@@ -1,0 +1,16 @@
+#include "encoder/EncoderDsp.h"
+#include "encoder/ForwardTransformSimd.h"
+
+namespace vmx {
+
+void forwardBlocksAvx2(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,
+                       int16_t *coefs, uint64_t *masks)
+{
+    int b = 0;
+    for (; b + 2 <= count; b += 2)
+        forwardBlockGroup<Vec256>(src + 8 * b, stride, level, quant, coefs + 64 * b, masks + b);
+    if (b < count)
+        forwardBlockGroup<Vec128>(src + 8 * b, stride, level, quant, coefs + 64 * b, masks + b);
+}
+
+} // namespace vmx

@@ -1,0 +1,156 @@
+#pragma once
+
+// The forward transform and quantiser on 16-bit lanes, for Vec128 (one block per call) and Vec256
+// (two blocks side by side, one per half). Bit-exact with forwardBlocksScalar. Included only by the
+// kernel files; see SimdVector.h for why everything is in an unnamed namespace.
+
+#include "common/Tables.h"
+#include "encoder/QuantTable.h"
+#include "encoder/SimdVector.h"
+
+namespace vmx {
+namespace {
+
+// Row-pass weights as (k, k + 1) pairs for madd: [u][pair][half][4 rows v of the half, 2 weights].
+// The weight rows are symmetric for even u and antisymmetric for odd u, so the row pass works on
+// sums (even u) or differences (odd u) of columns k and 7 - k and needs weights for k = 0..3 only.
+struct alignas(16) RowPairWeights {
+    int16_t w[8][2][2][8];
+};
+
+constexpr RowPairWeights makeRowPairWeights()
+{
+    RowPairWeights t{};
+    for (int u = 0; u < 8; ++u)
+        for (int pair = 0; pair < 2; ++pair)
+            for (int half = 0; half < 2; ++half)
+                for (int i = 0; i < 4; ++i) {
+                    const auto &weights = kRowWeights[kRowClass[4 * half + i]][u];
+                    t.w[u][pair][half][2 * i] = weights[2 * pair];
+                    t.w[u][pair][half][2 * i + 1] = weights[2 * pair + 1];
+                }
+    return t;
+}
+
+inline constexpr RowPairWeights kRowPairWeights = makeRowPairWeights();
+
+template <class V>
+inline void transpose8x8(typename V::T r[8])
+{
+    using T = typename V::T;
+    const T a0 = V::unpacklo16(r[0], r[1]), a1 = V::unpackhi16(r[0], r[1]);
+    const T a2 = V::unpacklo16(r[2], r[3]), a3 = V::unpackhi16(r[2], r[3]);
+    const T a4 = V::unpacklo16(r[4], r[5]), a5 = V::unpackhi16(r[4], r[5]);
+    const T a6 = V::unpacklo16(r[6], r[7]), a7 = V::unpackhi16(r[6], r[7]);
+    const T b0 = V::unpacklo32(a0, a2), b1 = V::unpackhi32(a0, a2);
+    const T b2 = V::unpacklo32(a1, a3), b3 = V::unpackhi32(a1, a3);
+    const T b4 = V::unpacklo32(a4, a6), b5 = V::unpackhi32(a4, a6);
+    const T b6 = V::unpacklo32(a5, a7), b7 = V::unpackhi32(a5, a7);
+    r[0] = V::unpacklo64(b0, b4);
+    r[1] = V::unpackhi64(b0, b4);
+    r[2] = V::unpacklo64(b1, b5);
+    r[3] = V::unpackhi64(b1, b5);
+    r[4] = V::unpacklo64(b2, b6);
+    r[5] = V::unpackhi64(b2, b6);
+    r[6] = V::unpacklo64(b3, b7);
+    r[7] = V::unpackhi64(b3, b7);
+}
+
+// In: rows of level-shifted samples. Out: g[v] = vertical frequency v of every column.
+template <class V>
+inline void columnPass(typename V::T c[8])
+{
+    using T = typename V::T;
+    const T one = V::set16(1);
+    const T tan1 = V::set16(kTan1), tan2 = V::set16(kTan2), tan3m1 = V::set16(kTan3m1), cos4 = V::set16(kCos4);
+
+    const T s07 = V::add16(c[0], c[7]), d07 = V::sub16(c[0], c[7]);
+    const T s16 = V::add16(c[1], c[6]), d16 = V::sub16(c[1], c[6]);
+    const T s25 = V::add16(c[2], c[5]), d25 = V::sub16(c[2], c[5]);
+    const T s34 = V::add16(c[3], c[4]), d34 = V::sub16(c[3], c[4]);
+
+    const T a = V::template slli16<3>(V::add16(s07, s34));
+    const T b = V::template slli16<3>(V::add16(s16, s25));
+    const T e = V::template slli16<3>(V::sub16(s07, s34));
+    const T f = V::template slli16<3>(V::sub16(s16, s25));
+    c[0] = V::add16(a, b);
+    c[4] = V::sub16(a, b);
+    c[2] = V::or_(V::add16(e, V::mulhi16(f, tan2)), one);
+    c[6] = V::or_(V::sub16(V::mulhi16(e, tan2), f), one);
+
+    const T p = V::template slli16<4>(d16);
+    const T q = V::template slli16<4>(d25);
+    const T m = V::mulhi16(V::sub16(p, q), cos4);
+    const T n = V::or_(V::mulhi16(V::add16(p, q), cos4), one);
+    const T d7 = V::template slli16<3>(d07);
+    const T d4 = V::template slli16<3>(d34);
+    const T t1 = V::sub16(d4, m), t2 = V::sub16(d7, n), t3 = V::add16(d7, n), t4 = V::add16(d4, m);
+    c[1] = V::add16(t3, V::mulhi16(t4, tan1));
+    c[3] = V::sub16(t2, V::add16(t1, V::mulhi16(t1, tan3m1)));
+    c[5] = V::add16(t1, V::add16(t2, V::mulhi16(t2, tan3m1)));
+    c[7] = V::sub16(V::mulhi16(t3, tan1), t4);
+}
+
+// One output column u of the row pass: F[v][u] for every v, from the column pairs (lo: rows 0..3,
+// hi: rows 4..7) of the sums or differences.
+template <class V>
+inline typename V::T rowPassColumn(int u, typename V::T lo01, typename V::T lo23, typename V::T hi01,
+                                   typename V::T hi23, typename V::T round)
+{
+    using T = typename V::T;
+    const auto &w = kRowPairWeights.w[u];
+    const T lo = V::add32(V::add32(V::madd(lo01, V::broadcast(w[0][0])), V::madd(lo23, V::broadcast(w[1][0]))), round);
+    const T hi = V::add32(V::add32(V::madd(hi01, V::broadcast(w[0][1])), V::madd(hi23, V::broadcast(w[1][1]))), round);
+    return V::packs32(V::template srai32<16>(lo), V::template srai32<16>(hi));
+}
+
+template <class V>
+inline typename V::T quantiseColumn(typename V::T f, const QuantTable &quant, int u)
+{
+    using T = typename V::T;
+    const T n = V::add16(V::abs16(f), V::broadcast(&quant.bias[8 * u]));
+    const T q = V::mulhiu16(V::mulhiu16(n, V::broadcast(&quant.multiplier[8 * u])), V::broadcast(&quant.scale[8 * u]));
+    return V::sign16(q, f);
+}
+
+// V::kHalves blocks side by side: block h at src + 8h, its coefficients at coefs + 64h, its mask masks[h].
+template <class V>
+inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, const QuantTable &quant,
+                              int16_t *coefs, uint64_t *masks)
+{
+    using T = typename V::T;
+    const T shift = V::set16(static_cast<int16_t>(level));
+    T r[8];
+    for (int i = 0; i < 8; ++i)
+        r[i] = V::sub16(V::loadBytes(src + i * stride, 8), shift);
+    columnPass<V>(r);
+    transpose8x8<V>(r);
+
+    const T s0 = V::add16(r[0], r[7]), s1 = V::add16(r[1], r[6]), s2 = V::add16(r[2], r[5]), s3 = V::add16(r[3], r[4]);
+    const T d0 = V::sub16(r[0], r[7]), d1 = V::sub16(r[1], r[6]), d2 = V::sub16(r[2], r[5]), d3 = V::sub16(r[3], r[4]);
+    const T sLo01 = V::unpacklo16(s0, s1), sHi01 = V::unpackhi16(s0, s1);
+    const T sLo23 = V::unpacklo16(s2, s3), sHi23 = V::unpackhi16(s2, s3);
+    const T dLo01 = V::unpacklo16(d0, d1), dHi01 = V::unpackhi16(d0, d1);
+    const T dLo23 = V::unpacklo16(d2, d3), dHi23 = V::unpackhi16(d2, d3);
+    const T round = V::set32(32768);
+
+    T q[8];
+    for (int u = 0; u < 8; u += 2) {
+        q[u] = quantiseColumn<V>(rowPassColumn<V>(u, sLo01, sLo23, sHi01, sHi23, round), quant, u);
+        q[u + 1] = quantiseColumn<V>(rowPassColumn<V>(u + 1, dLo01, dLo23, dHi01, dHi23, round), quant, u + 1);
+    }
+    uint64_t nonzero[V::kHalves] = {};
+    for (int u = 0; u < 8; u += 2) {
+        V::storeHalves(coefs + 8 * u, 64, q[u]);
+        V::storeHalves(coefs + 8 * (u + 1), 64, q[u + 1]);
+        // Saturating to bytes keeps zero and non-zero apart.
+        const uint32_t zero = V::zeroBytes(V::packs16(q[u], q[u + 1]));
+        for (int h = 0; h < V::kHalves; ++h)
+            nonzero[h] |= uint64_t{~(zero >> (16 * h)) & 0xffffu} << (8 * u);
+    }
+    for (int h = 0; h < V::kHalves; ++h)
+        masks[h] = columnMaskToScanMask(nonzero[h]) & ~uint64_t{1};
+}
+
+} // namespace
+} // namespace vmx

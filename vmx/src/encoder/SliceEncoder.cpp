@@ -1,0 +1,110 @@
+#include "encoder/SliceEncoder.h"
+
+#include "encoder/BitWriter.h"
+#include "encoder/EncoderDsp.h"
+#include "encoder/EntropyCoder.h"
+
+#include <cstring>
+
+namespace vmx {
+
+namespace {
+
+// Samples outside the picture. Rows below it hold these values; columns to the right of it hold the
+// conversion of a BGRA (0, 0, 0, 0) pixel. Any values would make a valid stream; these reproduce the
+// bytes other VMX encoders write, so frames can be compared with theirs.
+constexpr uint8_t kRowPadLuma = 0;
+constexpr uint8_t kRowPadChroma = 128;
+constexpr uint8_t kRowPadAlpha = 255;
+constexpr uint8_t kColumnPadLuma = 16;
+constexpr uint8_t kColumnPadChroma = 128;
+constexpr uint8_t kColumnPadAlpha = 0;
+// Those encoders convert 16 pixels at a time, and when the width leaves 2 to 8 pixels of a last group
+// the conversion of the picture's last row spills 8 column-pad values into the first row below it.
+constexpr int kSpilledSamples = 8;
+
+bool lastRowSpills(const Geometry &g) { return g.width % 16 >= 2 && g.width % 16 <= 8; }
+
+} // namespace
+
+SliceEncoder::SliceEncoder(const Geometry &geometry)
+{
+    for (int p = 0; p < 4; ++p)
+        planes_[p].resize(static_cast<size_t>(geometry.planeStride(p)) * kSliceRows);
+    const size_t blocks = static_cast<size_t>(geometry.blocksPerSlice(PlaneY));
+    coefs_.resize(blocks * 64);
+    masks_.resize(blocks);
+}
+
+int SliceEncoder::sourceRow(const FrameJob &job, int codedRow) const
+{
+    const Geometry &g = *job.geometry;
+    if (!job.fields)
+        return codedRow < g.height ? codedRow : -1;
+    // The top field (even rows) fills the first half of the slices, the bottom field the second.
+    const int half = g.codedHeight / 2;
+    const int field = codedRow >= half ? 1 : 0;
+    const int fieldRow = codedRow - field * half;
+    return fieldRow < g.height / 2 ? 2 * fieldRow + field : -1;
+}
+
+void SliceEncoder::convertRows(const FrameJob &job, int slice)
+{
+    const Geometry &g = *job.geometry;
+    const int lumaStride = g.lumaStride;
+    const int chromaStride = g.chromaStride;
+    const int chromaWidth = g.width / 2;
+    const bool alpha = job.planes == 4;
+    for (int r = 0; r < kSliceRows; ++r) {
+        const int codedRow = slice * kSliceRows + r;
+        uint8_t *y = planes_[PlaneY].data() + r * lumaStride;
+        uint8_t *u = planes_[PlaneU].data() + r * chromaStride;
+        uint8_t *v = planes_[PlaneV].data() + r * chromaStride;
+        uint8_t *a = alpha ? planes_[PlaneA].data() + r * lumaStride : nullptr;
+        const int source = sourceRow(job, codedRow);
+        if (source >= 0) {
+            job.dsp->convertRow(job.pixels + source * job.stride, g.width, *job.matrix, y, u, v, a);
+            std::memset(y + g.width, kColumnPadLuma, static_cast<size_t>(lumaStride - g.width));
+            std::memset(u + chromaWidth, kColumnPadChroma, static_cast<size_t>(chromaStride - chromaWidth));
+            std::memset(v + chromaWidth, kColumnPadChroma, static_cast<size_t>(chromaStride - chromaWidth));
+            if (a)
+                std::memset(a + g.width, kColumnPadAlpha, static_cast<size_t>(lumaStride - g.width));
+            continue;
+        }
+        std::memset(y, kRowPadLuma, static_cast<size_t>(lumaStride));
+        std::memset(u, kRowPadChroma, static_cast<size_t>(chromaStride));
+        std::memset(v, kRowPadChroma, static_cast<size_t>(chromaStride));
+        if (a)
+            std::memset(a, kRowPadAlpha, static_cast<size_t>(lumaStride));
+        if (!job.fields && codedRow == g.height && lastRowSpills(g)) {
+            std::memset(y, kColumnPadLuma, kSpilledSamples);
+            if (a)
+                std::memset(a, kColumnPadAlpha, kSpilledSamples);
+        }
+    }
+}
+
+void SliceEncoder::encode(const FrameJob &job, int slice, SliceStreams &out)
+{
+    const Geometry &g = *job.geometry;
+    convertRows(job, slice);
+    out.dc.setSize(0);
+    out.ac.setSize(0);
+    BitWriter dc(out.dc);
+    BitWriter ac(out.ac);
+    for (int p = 0; p < job.planes; ++p) {
+        const int stride = g.planeStride(p);
+        const int perRow = g.blocksPerRow(p);
+        const uint8_t *plane = planes_[p].data();
+        for (int blockRow = 0; blockRow < kBlockRowsPerSlice; ++blockRow)
+            job.dsp->forwardBlocks(plane + blockRow * kBlockSize * stride, stride, perRow, planeLevel(p), *job.quant,
+                                   coefs_.data() + blockRow * perRow * 64, masks_.data() + blockRow * perRow);
+        const int blocks = kBlockRowsPerSlice * perRow;
+        writeDcSegment(dc, coefs_.data(), blocks, job.dcShift);
+        writeAcSegment(ac, coefs_.data(), masks_.data(), blocks, job.splitLongRuns);
+    }
+    dc.finish();
+    ac.finish();
+}
+
+} // namespace vmx
