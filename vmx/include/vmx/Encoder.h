@@ -30,8 +30,8 @@ public:
     Encoder &operator=(const Encoder &) = delete;
 
     // Encodes width x height pixels of 4 bytes (B, G, R, A/X), rows `stride` bytes apart. BGRA codes
-    // the fourth byte as an alpha plane, BGRX ignores it. `interlaced` is honoured for heights 480,
-    // 576 and 1080 only (fields stored one after the other); other heights are coded progressive.
+    // the fourth byte as an alpha plane, BGRX ignores it. Frames are always coded progressive:
+    // `interlaced` is accepted for callers of the usual codec interface and has no effect.
     // 0 on success, else an EncodeError (lastError() says why).
     int encodeBgra(const uint8_t *pixels, int stride, bool interlaced);
     int encodeBgrx(const uint8_t *pixels, int stride, bool interlaced);

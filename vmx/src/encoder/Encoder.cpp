@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kFirstFrameQuality = 80;
 
-bool fieldsHonoured(int height) { return height == 480 || height == 576 || height == 1080; }
-
 void putLength(uint8_t *dst, size_t length)
 {
     for (int i = 0; i < 4; ++i)
@@ -44,7 +42,6 @@ struct Encoder::Private {
     bool encoded = false;
     int frameQuality = 0;
     int frameDcShift = 0;
-    bool frameFields = false;
     size_t frameLength = 0;
     size_t previewLength = 0;
 
@@ -72,7 +69,7 @@ struct Encoder::Private {
         return true;
     }
 
-    int encode(const uint8_t *pixels, int stride, bool alpha, bool interlaced);
+    int encode(const uint8_t *pixels, int stride, bool alpha);
 };
 
 Encoder::Encoder(std::unique_ptr<Private> state)
@@ -102,7 +99,7 @@ std::unique_ptr<Encoder> Encoder::create(int width, int height, int profile, int
     return std::unique_ptr<Encoder>(new Encoder(std::move(d)));
 }
 
-int Encoder::Private::encode(const uint8_t *pixels, int stride, bool alpha, bool interlaced)
+int Encoder::Private::encode(const uint8_t *pixels, int stride, bool alpha)
 {
     if (!pixels || stride < 4 * geometry.width) {
         lastError = pixels ? "the stride is shorter than one row of pixels" : "no pixels given";
@@ -115,7 +112,6 @@ int Encoder::Private::encode(const uint8_t *pixels, int stride, bool alpha, bool
     job.pixels = pixels;
     job.stride = stride;
     job.planes = alpha ? 4 : 3;
-    job.fields = interlaced && fieldsHonoured(geometry.height);
     job.dcShift = profile.dcShift;
     job.splitLongRuns = splitLongRuns;
 
@@ -132,7 +128,6 @@ int Encoder::Private::encode(const uint8_t *pixels, int stride, bool alpha, bool
         encoded = true;
         frameQuality = qualityOfLevel(level);
         frameDcShift = job.dcShift;
-        frameFields = job.fields;
         previewLength = static_cast<size_t>(headerLength());
         frameLength = previewLength;
         for (const SliceStreams &s : slices) {
@@ -145,14 +140,16 @@ int Encoder::Private::encode(const uint8_t *pixels, int stride, bool alpha, bool
     return EncodeFrameTooLarge;
 }
 
-int Encoder::encodeBgra(const uint8_t *pixels, int stride, bool interlaced)
+// Screen pictures are progressive, and receivers need not accept field-ordered frames (ours refuses
+// them), so every frame is written progressive.
+int Encoder::encodeBgra(const uint8_t *pixels, int stride, bool /*interlaced*/)
 {
-    return d->encode(pixels, stride, true, interlaced);
+    return d->encode(pixels, stride, true);
 }
 
-int Encoder::encodeBgrx(const uint8_t *pixels, int stride, bool interlaced)
+int Encoder::encodeBgrx(const uint8_t *pixels, int stride, bool /*interlaced*/)
 {
-    return d->encode(pixels, stride, false, interlaced);
+    return d->encode(pixels, stride, false);
 }
 
 int Encoder::save(uint8_t *dst, int capacity)
@@ -166,12 +163,11 @@ int Encoder::save(uint8_t *dst, int capacity)
         return 0;
     }
     uint8_t *out = dst;
-    const uint8_t format = d->frameFields ? kFormatInterlaced : kFormatProgressive;
     if (d->frameDcShift > 0) {
         *out++ = kFormatExtended;
         *out++ = static_cast<uint8_t>(d->frameDcShift);
     }
-    *out++ = format;
+    *out++ = kFormatProgressive;
     *out++ = static_cast<uint8_t>(d->frameQuality);
     *out++ = static_cast<uint8_t>(d->geometry.sliceCountByte());
     for (const SliceStreams &s : d->slices) {

@@ -36,18 +36,6 @@ SliceEncoder::SliceEncoder(const Geometry &geometry)
     masks_.resize(blocks);
 }
 
-int SliceEncoder::sourceRow(const FrameJob &job, int codedRow) const
-{
-    const Geometry &g = *job.geometry;
-    if (!job.fields)
-        return codedRow < g.height ? codedRow : -1;
-    // The top field (even rows) fills the first half of the slices, the bottom field the second.
-    const int half = g.codedHeight / 2;
-    const int field = codedRow >= half ? 1 : 0;
-    const int fieldRow = codedRow - field * half;
-    return fieldRow < g.height / 2 ? 2 * fieldRow + field : -1;
-}
-
 void SliceEncoder::convertRows(const FrameJob &job, int slice)
 {
     const Geometry &g = *job.geometry;
@@ -61,9 +49,8 @@ void SliceEncoder::convertRows(const FrameJob &job, int slice)
         uint8_t *u = planes_[PlaneU].data() + r * chromaStride;
         uint8_t *v = planes_[PlaneV].data() + r * chromaStride;
         uint8_t *a = alpha ? planes_[PlaneA].data() + r * lumaStride : nullptr;
-        const int source = sourceRow(job, codedRow);
-        if (source >= 0) {
-            job.dsp->convertRow(job.pixels + source * job.stride, g.width, *job.matrix, y, u, v, a);
+        if (codedRow < g.height) {
+            job.dsp->convertRow(job.pixels + codedRow * job.stride, g.width, *job.matrix, y, u, v, a);
             std::memset(y + g.width, kColumnPadLuma, static_cast<size_t>(lumaStride - g.width));
             std::memset(u + chromaWidth, kColumnPadChroma, static_cast<size_t>(chromaStride - chromaWidth));
             std::memset(v + chromaWidth, kColumnPadChroma, static_cast<size_t>(chromaStride - chromaWidth));
@@ -76,7 +63,7 @@ void SliceEncoder::convertRows(const FrameJob &job, int slice)
         std::memset(v, kRowPadChroma, static_cast<size_t>(chromaStride));
         if (a)
             std::memset(a, kRowPadAlpha, static_cast<size_t>(lumaStride));
-        if (!job.fields && codedRow == g.height && lastRowSpills(g)) {
+        if (codedRow == g.height && lastRowSpills(g)) {
             std::memset(y, kColumnPadLuma, kSpilledSamples);
             if (a)
                 std::memset(a, kColumnPadAlpha, kSpilledSamples);

@@ -22,7 +22,6 @@ struct FrameJob {
     const uint8_t *pixels = nullptr;
     ptrdiff_t stride = 0;
     int planes = 3;            // 4 codes the alpha byte
-    bool fields = false;       // the two fields one after the other instead of progressive rows
     int dcShift = 0;
     bool splitLongRuns = true;
 };
@@ -43,7 +42,6 @@ public:
 
 private:
     void convertRows(const FrameJob &job, int slice);
-    int sourceRow(const FrameJob &job, int codedRow) const;
 
     std::vector<uint8_t> planes_[4];  // kSliceRows rows of each plane's coded stride
     std::vector<int16_t> coefs_;      // one plane of the slice, 64 per block

@@ -1,0 +1,140 @@
+// Each SIMD kernel of the encoder against the plain one, on content chosen to reach the extremes of
+// the 16-bit arithmetic, and the quantiser's reciprocal method against the division it replaces.
+#include <gtest/gtest.h>
+
+#include "common/Tables.h"
+#include "encoder/EncoderDsp.h"
+#include "encoder/QuantTable.h"
+#include "tests/vmx/VmxVectors.h"
+
+#include <random>
+#include <set>
+
+namespace {
+
+std::vector<vmx::CpuPath> simdPaths()
+{
+    std::vector<vmx::CpuPath> paths = vmxtest::availablePaths();
+    paths.erase(paths.begin()); // scalar
+    return paths;
+}
+
+// Every divisor of every level, every magnitude a 16-bit coefficient can have.
+TEST(EncoderQuantiser, ReciprocalEqualsRoundedDivisionForEveryDivisor)
+{
+    std::set<uint32_t> checked;
+    for (int level = 0; level < vmx::kLevelCount; ++level) {
+        const vmx::QuantTable &q = vmx::quantTable(level);
+        for (int i = 0; i < 64; ++i) {
+            const uint32_t d = q.divisor[i];
+            if (!checked.insert(d).second)
+                continue;
+            for (uint32_t magnitude = 0; magnitude <= 32768; ++magnitude) {
+                const uint32_t n = (magnitude + q.bias[i]) & 0xffff;
+                const uint32_t viaReciprocal = (((n * q.multiplier[i]) >> 16) * q.scale[i]) >> 16;
+                const uint32_t expected = (2 * magnitude + d) / (2 * d);
+                ASSERT_EQ(viaReciprocal, expected) << "divisor " << d << " magnitude " << magnitude;
+            }
+        }
+    }
+    EXPECT_EQ(checked.size(), 345u);
+}
+
+// Blocks of 8x8 samples: random, flat at both ends, and the patterns with the largest transforms.
+std::vector<uint8_t> testBlocks(int count, std::mt19937 &rng)
+{
+    const int stride = 8 * count;
+    std::vector<uint8_t> samples(static_cast<size_t>(stride) * 8);
+    for (int b = 0; b < count; ++b)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                uint8_t value = 0;
+                switch (b % 8) {
+                case 0: value = static_cast<uint8_t>(rng()); break;
+                case 1: value = 255; break;
+                case 2: value = 0; break;
+                case 3: value = (x + y) % 2 ? 255 : 0; break;
+                case 4: value = x < 4 ? 255 : 0; break;
+                case 5: value = (y % 2) ? 0 : 255; break;
+                case 6: value = rng() % 2 ? 255 : 0; break;
+                case 7: value = static_cast<uint8_t>(128 + static_cast<int>(rng() % 5) - 2); break;
+                }
+                samples[static_cast<size_t>(y) * stride + 8 * b + x] = value;
+            }
+    return samples;
+}
+
+TEST(EncoderDsp, ForwardBlocksMatchPlainOnEveryPath)
+{
+    std::mt19937 rng(2024);
+    const int count = 11; // odd: the two-block kernels also run their single-block tail
+    const vmx::EncoderDsp &plain = vmx::encoderDsp(vmx::CpuPath::Scalar);
+    for (vmx::CpuPath path : simdPaths()) {
+        const vmx::EncoderDsp &simd = vmx::encoderDsp(path);
+        for (int round = 0; round < 40; ++round) {
+            const std::vector<uint8_t> samples = testBlocks(count, rng);
+            for (int level : {0, 13, 24})
+                for (int shift : {0, 128}) {
+                    std::vector<int16_t> expected(64 * count), actual(64 * count, 0x5555);
+                    std::vector<uint64_t> expectedMasks(count), actualMasks(count, ~uint64_t{0});
+                    plain.forwardBlocks(samples.data(), 8 * count, count, shift, vmx::quantTable(level),
+                                        expected.data(), expectedMasks.data());
+                    simd.forwardBlocks(samples.data(), 8 * count, count, shift, vmx::quantTable(level), actual.data(),
+                                       actualMasks.data());
+                    ASSERT_EQ(actual, expected) << vmx::cpuPathName(path) << " level " << level << " shift " << shift;
+                    ASSERT_EQ(actualMasks, expectedMasks) << vmx::cpuPathName(path);
+                }
+        }
+    }
+}
+
+TEST(EncoderDsp, ForwardBlockMasksListTheNonZeroCoefficientsInScanOrder)
+{
+    std::mt19937 rng(7);
+    const vmx::EncoderDsp &plain = vmx::encoderDsp(vmx::CpuPath::Scalar);
+    const std::vector<uint8_t> samples = testBlocks(8, rng);
+    std::vector<int16_t> coefs(64 * 8);
+    std::vector<uint64_t> masks(8);
+    plain.forwardBlocks(samples.data(), 64, 8, 128, vmx::quantTable(0), coefs.data(), masks.data());
+    for (int b = 0; b < 8; ++b) {
+        uint64_t expected = 0;
+        for (int k = 1; k < 64; ++k)
+            if (coefs[64 * b + vmx::columnIndex(vmx::kScanToNatural[k])] != 0)
+                expected |= uint64_t{1} << k;
+        EXPECT_EQ(masks[b], expected) << "block " << b;
+    }
+}
+
+TEST(EncoderDsp, ConvertRowMatchesPlainOnEveryPath)
+{
+    std::mt19937 rng(99);
+    // The corners of the RGB cube give the largest weighted sums, positive and negative.
+    std::vector<uint8_t> corners;
+    for (int c = 0; c < 64; ++c)
+        for (int i = 0; i < 4; ++i)
+            corners.push_back(c & (1 << (i + (c & 1))) ? 255 : 0);
+    const vmx::EncoderDsp &plain = vmx::encoderDsp(vmx::CpuPath::Scalar);
+    for (vmx::CpuPath path : simdPaths()) {
+        const vmx::EncoderDsp &simd = vmx::encoderDsp(path);
+        for (int width : {16, 18, 24, 30, 64, 1922}) {
+            for (int matrix : {601, 709}) {
+                std::vector<uint8_t> pixels(static_cast<size_t>(width) * 4);
+                for (size_t i = 0; i < pixels.size(); ++i)
+                    pixels[i] = i < corners.size() && width < 1000 ? corners[i] : static_cast<uint8_t>(rng());
+                std::vector<uint8_t> expected(static_cast<size_t>(width) * 3), actual(expected.size(), 0x33);
+                const size_t w = static_cast<size_t>(width);
+                auto run = [&](const vmx::EncoderDsp &dsp, std::vector<uint8_t> &out, bool alpha) {
+                    dsp.convertRow(pixels.data(), width, vmx::forwardColorMatrix(matrix), out.data(), out.data() + w,
+                                   out.data() + w + w / 2, alpha ? out.data() + 2 * w : nullptr);
+                };
+                for (bool alpha : {true, false}) {
+                    run(plain, expected, alpha);
+                    run(simd, actual, alpha);
+                    ASSERT_EQ(actual, expected) << vmx::cpuPathName(path) << " width " << width << " matrix " << matrix;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
