@@ -31,6 +31,8 @@ void inverseTransform(int16_t *coef, const uint16_t *divisors, int level, uint8_
 void yuvToBgra(const uint8_t *y, const uint8_t *u, const uint8_t *v, const uint8_t *a, uint8_t *dst, int width,
     const InverseColorMatrix &matrix);
 } // namespace scalar
+const DecoderDsp &decoderDspSse41();
+const DecoderDsp &decoderDspAvx2();
 
 // Fills an 8x8 block with one value: the reconstruction of a block whose coefficients were all
 // skipped by a zero run that began before it.

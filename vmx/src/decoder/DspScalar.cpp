@@ -93,7 +93,14 @@ void fillBlock(uint8_t *dst, ptrdiff_t stride, uint8_t value)
 const DecoderDsp &decoderDsp(CpuPath path)
 {
     static const DecoderDsp reference{scalar::inverseTransform, scalar::yuvToBgra};
-    (void)path;
+    switch (path) {
+    case CpuPath::Avx2:
+        return decoderDspAvx2();
+    case CpuPath::Sse41:
+        return decoderDspSse41();
+    case CpuPath::Scalar:
+        break;
+    }
     return reference;
 }
 

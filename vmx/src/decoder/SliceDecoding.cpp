@@ -7,7 +7,7 @@ namespace vmx {
 namespace {
 
 // Signed value of a value code's m (m >= 1): odd m are positive, even m negative.
-inline int32_t signedValue(uint32_t m)
+constexpr int32_t signedValue(uint32_t m)
 {
     const auto half = static_cast<int32_t>(m >> 1);
     return (m & 1) ? half : -half;
@@ -28,11 +28,97 @@ inline int16_t nextDc(int16_t previous, int32_t difference, int dcShift)
     return fixed16::wrap(previous + difference * (1 << dcShift));
 }
 
+// Most AC codes are short: a table on the next 12 bits decodes the first code, and when that is a
+// value code, also a run code right after it. Entry layout (0 = not in the table, decode slowly):
+//   bits 0-7   value (int8; 0 for a run code)
+//   bits 8-11  length of the first code alone        bits 12-15 length with the following run
+//   bits 16-23 positions covered by the first code    bits 24-31 positions covered with the run
+// The pair form must not be used for a value in a block's last position: the run after it belongs
+// to the next block, whose reconstruction depends on where that run began.
+constexpr int kPeekBits = 12;
+
+struct ShortCode {
+    int length = 0;   // 0: does not fit
+    bool run = false;
+    int amount = 0;   // run length, or the value
+};
+
+constexpr ShortCode parseShortCode(uint32_t bits, int available)
+{
+    ShortCode code;
+    int pos = 0;
+    const auto bit = [&](int i) { return (bits >> (available - 1 - i)) & 1; };
+    if (available < 1)
+        return code;
+    if (bit(0)) {
+        code.run = true;
+        pos = 1;
+    }
+    int zeros = 0;
+    while (pos + zeros < available && !bit(pos + zeros))
+        ++zeros;
+    const int egLength = 2 * zeros + 1;
+    if (pos + egLength > available)
+        return code;
+    uint32_t m = 0;
+    for (int i = 0; i < zeros + 1; ++i)
+        m = m << 1 | bit(pos + zeros + i);
+    code.length = pos + egLength;
+    code.amount = code.run ? static_cast<int>(m) : signedValue(m);
+    return code;
+}
+
+struct AcTable {
+    uint32_t entries[1 << kPeekBits] = {};
+    constexpr AcTable()
+    {
+        for (uint32_t b = 0; b < (1u << kPeekBits); ++b) {
+            const ShortCode first = parseShortCode(b, kPeekBits);
+            if (first.length == 0)
+                continue;
+            int pairLength = first.length;
+            int pairAdvance = first.run ? first.amount : 1;
+            if (!first.run) {
+                const int rest = kPeekBits - first.length;
+                const ShortCode next = parseShortCode(b & ((1u << rest) - 1), rest);
+                if (next.length != 0 && next.run) {
+                    pairLength += next.length;
+                    pairAdvance += next.amount;
+                }
+            }
+            const int firstAdvance = first.run ? first.amount : 1;
+            entries[b] = static_cast<uint32_t>(static_cast<uint8_t>(first.run ? 0 : first.amount))
+                | static_cast<uint32_t>(first.length) << 8 | static_cast<uint32_t>(pairLength) << 12
+                | static_cast<uint32_t>(firstAdvance) << 16 | static_cast<uint32_t>(pairAdvance) << 24;
+        }
+    }
+};
+constexpr AcTable kAcTable;
+
+// One code the slow way: long runs and large values.
+inline void readLongCode(BitReader &ac, int16_t *coef, int &pending, bool &intact)
+{
+    if (ac.peekBit()) {
+        ac.skip(1);
+        pending += static_cast<int>(ac.readExpGolomb());
+        return;
+    }
+    const int32_t value = signedValue(ac.readExpGolomb());
+    if (value < -32768 || value > 32767)
+        intact = false;
+    int16_t &slot = coef[kScanToNatural[pending]];
+    slot = fixed16::wrap(slot + value);
+    ++pending;
+}
+
 } // namespace
 
-bool decodePlaneSegment(BitReader &ac, BitReader &dc, const PlaneJob &job, const DecoderDsp &dsp, uint8_t *rows,
-    ptrdiff_t stride)
+bool decodePlaneSegment(BitReader &acStream, BitReader &dcStream, const PlaneJob &job, const DecoderDsp &dsp,
+    uint8_t *rows, ptrdiff_t stride)
 {
+    // Local copies stay in registers across the kernel calls; written back at the end.
+    BitReader ac = acStream;
+    BitReader dc = dcStream;
     alignas(32) int16_t coef[64] = {};
     bool intact = true;
     // Positions of the current block already covered by earlier codes; a run may span many blocks.
@@ -45,19 +131,21 @@ bool decodePlaneSegment(BitReader &ac, BitReader &dc, const PlaneJob &job, const
             // any other block goes through the full transform, even when it has no AC coefficient.
             const bool full = pending < 64;
             while (pending < 64) {
-                if (ac.peekBit()) {
-                    ac.skip(1);
-                    pending += static_cast<int>(ac.readExpGolomb());
-                } else {
-                    const int32_t value = signedValue(ac.readExpGolomb());
-                    if (value < -32768 || value > 32767 || pending == 0)
-                        intact = false;
-                    int16_t &slot = coef[kScanToNatural[pending]];
-                    slot = fixed16::wrap(slot + value);
-                    ++pending;
+                const uint32_t entry = kAcTable.entries[ac.cache() >> (64 - kPeekBits)];
+                if (entry == 0) {
+                    readLongCode(ac, coef, pending, intact);
+                    continue;
                 }
+                const int pair = pending != 63;
+                // A run entry writes its 0 into the position it starts at, which is still 0.
+                coef[kScanToNatural[pending]] = static_cast<int16_t>(static_cast<int8_t>(entry));
+                pending += static_cast<int>((entry >> (16 + 8 * pair)) & 0xFF);
+                ac.skip(static_cast<int>((entry >> (8 + 4 * pair)) & 0xF));
             }
             pending -= 64;
+            // In a valid stream the DC slot is always covered by a run; a value there is damage.
+            if (coef[0] != 0)
+                intact = false;
             dcValue = nextDc(dcValue, readDcDifference(dc), job.dcShift);
             coef[0] = fixed16::wrap(coef[0] + dcValue);
             uint8_t *dst = rowStart + column * 8;
@@ -73,6 +161,8 @@ bool decodePlaneSegment(BitReader &ac, BitReader &dc, const PlaneJob &job, const
         intact = false;
     ac.alignToByte();
     dc.alignToByte();
+    acStream = ac;
+    dcStream = dc;
     return intact && !ac.damaged() && !dc.damaged();
 }
 
