@@ -15,6 +15,7 @@ namespace vamu::omt {
 namespace {
 constexpr qint64 kMaxAudioBlockBytes = 1024 * 1024;
 constexpr int kDefaultFrameRate = 60;
+} // namespace
 
 int roundedFrameRate(int frameRateN, int frameRateD)
 {
@@ -22,7 +23,6 @@ int roundedFrameRate(int frameRateN, int frameRateD)
         return kDefaultFrameRate;
     return int((qint64(frameRateN) + frameRateD / 2) / frameRateD);
 }
-} // namespace
 
 OmtSender::OmtSender(QObject *parent) : QObject(parent) {}
 
@@ -223,6 +223,11 @@ OmtTally OmtSender::tally() const
 int OmtSender::videoSubscriberCount() const
 {
     return m_counters.videoSubscribers.load();
+}
+
+int OmtSender::audioSubscriberCount() const
+{
+    return m_counters.audioSubscribers.load();
 }
 
 int OmtSender::connectionCount() const

@@ -19,6 +19,9 @@ namespace vamu::omt {
 
 class SenderNet;
 
+// The whole frames per second the encoder is prepared for; 60 when the denominator is unusable.
+int roundedFrameRate(int frameRateN, int frameRateD);
+
 // The server side of one OMT source: listens, accepts receivers, reads what they ask for,
 // keeps the counts and the combined tally, and writes every picture and sound block to the
 // receivers that want them. All socket work runs on the "OMT sender" thread; start() and
@@ -44,6 +47,7 @@ public:
     OmtTally tally() const;
     quint16 port() const { return m_port; }
     int videoSubscriberCount() const;
+    int audioSubscriberCount() const;
     int connectionCount() const;
     bool isRunning() const { return m_running.load(std::memory_order_acquire); }
     // The name the source is announced under, "MACHINE (name)"; set by start().
