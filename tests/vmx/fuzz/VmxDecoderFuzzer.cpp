@@ -28,17 +28,21 @@ Result decode(vmx::CpuPath path, const vmxfuzz::Picture &p, const uint8_t *frame
     if (!decoder)
         std::abort();
     decoder->setThreads(1);
+    // Every refusal must say why, right after the call that failed.
+    const auto checked = [&](bool ok) {
+        if (!ok && decoder->lastError().empty())
+            std::abort();
+        return ok;
+    };
     Result r;
-    r.loaded = decoder->load(frame, length);
+    r.loaded = checked(decoder->load(frame, length));
     r.pixels.assign(static_cast<size_t>(p.width) * p.height * 4, 0);
     r.small.assign(static_cast<size_t>(decoder->previewWidth()) * decoder->previewHeight() * 4, 0);
-    r.picture = bgra ? decoder->decodeBgra(r.pixels.data(), 4 * p.width)
-                     : decoder->decodeBgrx(r.pixels.data(), 4 * p.width);
-    r.preview = bgra ? decoder->decodePreviewBgra(r.small.data(), 4 * decoder->previewWidth())
-                     : decoder->decodePreviewBgrx(r.small.data(), 4 * decoder->previewWidth());
+    r.picture = checked(bgra ? decoder->decodeBgra(r.pixels.data(), 4 * p.width)
+                             : decoder->decodeBgrx(r.pixels.data(), 4 * p.width));
+    r.preview = checked(bgra ? decoder->decodePreviewBgra(r.small.data(), 4 * decoder->previewWidth())
+                             : decoder->decodePreviewBgrx(r.small.data(), 4 * decoder->previewWidth()));
     if ((r.picture || r.preview) && !r.loaded)
-        std::abort();
-    if ((!r.loaded || !r.picture || !r.preview) && decoder->lastError().empty())
         std::abort();
     return r;
 }
