@@ -27,11 +27,12 @@ TEST(EncoderQuantiser, ReciprocalEqualsRoundedDivisionForEveryDivisor)
         const vmx::QuantTable &q = vmx::quantTable(level);
         for (int i = 0; i < 64; ++i) {
             const uint32_t d = q.divisor[i];
+            const int u = i / 8, v = i % 8; // column order
             if (!checked.insert(d).second)
                 continue;
             for (uint32_t magnitude = 0; magnitude <= 32768; ++magnitude) {
-                const uint32_t n = (magnitude + q.bias[i]) & 0xffff;
-                const uint32_t viaReciprocal = (((n * q.multiplier[i]) >> 16) * q.scale[i]) >> 16;
+                const uint32_t n = (magnitude + q.bias[u][v]) & 0xffff;
+                const uint32_t viaReciprocal = (((n * q.multiplier[u][v]) >> 16) * q.scale[u][v]) >> 16;
                 const uint32_t expected = (2 * magnitude + d) / (2 * d);
                 ASSERT_EQ(viaReciprocal, expected) << "divisor " << d << " magnitude " << magnitude;
             }

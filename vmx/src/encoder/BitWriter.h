@@ -2,81 +2,74 @@
 
 #include "encoder/ByteBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace vmx {
 
-// Appends bits, most significant first, to a ByteBuffer. Bits collect in a 64-bit word and go out
-// 32 at a time; the buffer grows when fewer than 4 bytes are left.
+// Appends bits, most significant first, to a ByteBuffer. Every put stores the whole 64-bit word it
+// collects bits in and then advances by the complete bytes, so there is no branch per code; the
+// caller makes room with reserve() beforehand. Cheap to copy: hot loops work on a local copy so that
+// its state stays in registers, then copy it back.
 class BitWriter {
 public:
     explicit BitWriter(ByteBuffer &out)
-        : out_(out)
+        : out_(&out), next_(out.data() + out.size()), end_(out.data() + out.capacity())
     {
-        out_.reserve(out_.size() + kMinSpace);
-        next_ = out_.data() + out_.size();
-        end_ = out_.data() + out_.capacity();
     }
 
-    // The low `count` bits of `bits` (1..32; the bits above them must be zero).
-    void put(uint32_t bits, int count)
+    // Room for `bytes` more bytes of codes.
+    void reserve(size_t bytes)
     {
-        pending_ |= uint64_t{bits} << (64 - used_ - count);
+        if (static_cast<size_t>(end_ - next_) < bytes + kWordBytes)
+            grow(bytes + kWordBytes);
+    }
+
+    // The low `count` bits of `bits` (1..57; the bits above them must be zero).
+    // The new bits enter at the bottom of the word, so the only chain from one put to the next is a
+    // shift and an or; bits above the `used_` lowest ones are old and get shifted out on store.
+    void put(uint64_t bits, int count)
+    {
+        pending_ = pending_ << count | bits;
         used_ += count;
-        if (used_ >= 32)
-            flushWord();
+        const uint64_t word = __builtin_bswap64(pending_ << (64 - used_));
+        std::memcpy(next_, &word, kWordBytes);
+        next_ += used_ >> 3;
+        used_ &= 7;
     }
 
-    // Pads with zero bits to the next byte boundary.
+    // Pads with zero bits to the next byte boundary (the padded byte is already stored).
     void alignToByte()
     {
-        used_ = (used_ + 7) & ~7;
-        if (used_ == 32)
-            flushWord();
+        next_ += used_ > 0 ? 1 : 0;
+        used_ = 0;
     }
 
-    // Writes out what is pending (after alignToByte) and sets the buffer's size.
+    // Aligns and sets the buffer's size to what was written.
     void finish()
     {
         alignToByte();
-        if (end_ - next_ < 4)
-            grow();
-        for (; used_ > 0; used_ -= 8) {
-            *next_++ = static_cast<uint8_t>(pending_ >> 56);
-            pending_ <<= 8;
-        }
-        out_.setSize(static_cast<size_t>(next_ - out_.data()));
+        out_->setSize(static_cast<size_t>(next_ - out_->data()));
     }
 
 private:
-    static constexpr size_t kMinSpace = 4096;
+    static constexpr size_t kWordBytes = 8;
 
-    void flushWord()
+    void grow(size_t bytes)
     {
-        if (end_ - next_ < 4)
-            grow();
-        const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(pending_ >> 32));
-        std::memcpy(next_, &word, 4);
-        next_ += 4;
-        pending_ <<= 32;
-        used_ -= 32;
+        const size_t written = static_cast<size_t>(next_ - out_->data());
+        out_->setSize(written + (used_ > 0 ? 1 : 0));
+        out_->reserve(2 * out_->capacity() + bytes);
+        next_ = out_->data() + written;
+        end_ = out_->data() + out_->capacity();
     }
 
-    void grow()
-    {
-        const size_t written = static_cast<size_t>(next_ - out_.data());
-        out_.setSize(written);
-        out_.reserve(2 * out_.capacity() + kMinSpace);
-        next_ = out_.data() + written;
-        end_ = out_.data() + out_.capacity();
-    }
-
-    ByteBuffer &out_;
+    ByteBuffer *out_;
     uint8_t *next_;
     uint8_t *end_;
-    uint64_t pending_ = 0;
-    int used_ = 0;
+    uint64_t pending_ = 0; // the lowest `used_` bits are not yet complete to a byte
+    int used_ = 0;         // 0..7 between puts
 };
 
 } // namespace vmx

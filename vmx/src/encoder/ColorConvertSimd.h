@@ -10,8 +10,9 @@
 namespace vmx {
 namespace {
 
-// Bytes of four pixels regrouped as B0..B3 G0..G3 R0..R3 A0..A3.
-alignas(16) inline constexpr int8_t kGatherChannels[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+// Bytes of four pixels regrouped as B0..B3 G0..G3 R0..R3 A0..A3 (once per 128-bit half).
+alignas(32) inline constexpr int8_t kGatherChannels[32] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                                           0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
 
 template <class V>
 struct ColorWeights {
@@ -21,7 +22,7 @@ struct ColorWeights {
           yb(V::set16(static_cast<int16_t>(m.yb))), ur(V::set16(static_cast<int16_t>(m.ur))),
           ug(V::set16(static_cast<int16_t>(m.ug))), ub(V::set16(static_cast<int16_t>(m.ub))),
           vr(V::set16(static_cast<int16_t>(m.vr))), vg(V::set16(static_cast<int16_t>(m.vg))),
-          vb(V::set16(static_cast<int16_t>(m.vb))), gather(V::broadcast(kGatherChannels))
+          vb(V::set16(static_cast<int16_t>(m.vb))), gather(V::loadConstant(kGatherChannels))
     {
     }
     T yr, yg, yb, ur, ug, ub, vr, vg, vb;

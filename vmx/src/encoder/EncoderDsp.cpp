@@ -4,9 +4,10 @@ namespace vmx {
 
 const EncoderDsp &encoderDsp(CpuPath path)
 {
-    static const EncoderDsp scalar{convertRowScalar, forwardBlocksScalar};
-    static const EncoderDsp sse41{convertRowSse41, forwardBlocksSse41};
-    static const EncoderDsp avx2{convertRowAvx2, forwardBlocksAvx2};
+    static const EncoderDsp scalar{convertRowScalar, forwardBlocksScalar, writeDcSegmentScalar, writeAcSegmentScalar};
+    // SSE4.1 machines need not have the bit-counting instructions the AVX2 entropy coder is built with.
+    static const EncoderDsp sse41{convertRowSse41, forwardBlocksSse41, writeDcSegmentScalar, writeAcSegmentScalar};
+    static const EncoderDsp avx2{convertRowAvx2, forwardBlocksAvx2, writeDcSegmentAvx2, writeAcSegmentAvx2};
     switch (path) {
     case CpuPath::Avx2:
         return avx2;

@@ -7,6 +7,7 @@
 
 namespace vmx {
 
+class BitWriter;
 struct ForwardColorMatrix;
 struct QuantTable;
 
@@ -24,6 +25,16 @@ struct EncoderDsp {
     // coefficients (bit k: scan position k; bit 0 always clear).
     void (*forwardBlocks)(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,
                           int16_t *coefs, uint64_t *masks);
+
+    // The DC segment of one plane of one slice from `blocks` blocks of forwardBlocks output: each DC
+    // reduced by `dcShift` bits, as a difference from the previous one. Ends on a byte boundary.
+    void (*writeDcSegment)(BitWriter &out, const int16_t *coefs, int blocks, int dcShift);
+
+    // The AC segment of one plane of one slice: zero runs (DC slots count as zeros) and values in scan
+    // order across all blocks. `splitLongRuns` writes runs above 65,535 as several codes. Ends on a
+    // byte boundary.
+    void (*writeAcSegment)(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks,
+                           bool splitLongRuns);
 };
 
 const EncoderDsp &encoderDsp(CpuPath path);
@@ -33,6 +44,8 @@ void convertRowScalar(const uint8_t *bgra, int width, const ForwardColorMatrix &
                       uint8_t *v, uint8_t *a);
 void forwardBlocksScalar(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,
                          int16_t *coefs, uint64_t *masks);
+void writeDcSegmentScalar(BitWriter &out, const int16_t *coefs, int blocks, int dcShift);
+void writeAcSegmentScalar(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, bool splitLongRuns);
 void convertRowSse41(const uint8_t *bgra, int width, const ForwardColorMatrix &matrix, uint8_t *y, uint8_t *u,
                      uint8_t *v, uint8_t *a);
 void forwardBlocksSse41(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,
@@ -41,5 +54,8 @@ void convertRowAvx2(const uint8_t *bgra, int width, const ForwardColorMatrix &ma
                     uint8_t *v, uint8_t *a);
 void forwardBlocksAvx2(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,
                        int16_t *coefs, uint64_t *masks);
+
+void writeDcSegmentAvx2(BitWriter &out, const int16_t *coefs, int blocks, int dcShift);
+void writeAcSegmentAvx2(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, bool splitLongRuns);
 
 } // namespace vmx

@@ -11,11 +11,12 @@
 namespace vmx {
 namespace {
 
-// Row-pass weights as (k, k + 1) pairs for madd: [u][pair][half][4 rows v of the half, 2 weights].
+// Row-pass weights as (k, k + 1) pairs for madd: [u][pair][half][4 rows v of the half, 2 weights],
+// stored twice for the two halves of a 256-bit vector.
 // The weight rows are symmetric for even u and antisymmetric for odd u, so the row pass works on
 // sums (even u) or differences (odd u) of columns k and 7 - k and needs weights for k = 0..3 only.
-struct alignas(16) RowPairWeights {
-    int16_t w[8][2][2][8];
+struct alignas(32) RowPairWeights {
+    int16_t w[8][2][2][16];
 };
 
 constexpr RowPairWeights makeRowPairWeights()
@@ -26,8 +27,10 @@ constexpr RowPairWeights makeRowPairWeights()
             for (int half = 0; half < 2; ++half)
                 for (int i = 0; i < 4; ++i) {
                     const auto &weights = kRowWeights[kRowClass[4 * half + i]][u];
-                    t.w[u][pair][half][2 * i] = weights[2 * pair];
-                    t.w[u][pair][half][2 * i + 1] = weights[2 * pair + 1];
+                    for (int copy = 0; copy < 16; copy += 8) {
+                        t.w[u][pair][half][copy + 2 * i] = weights[2 * pair];
+                        t.w[u][pair][half][copy + 2 * i + 1] = weights[2 * pair + 1];
+                    }
                 }
     return t;
 }
@@ -99,8 +102,8 @@ inline typename V::T rowPassColumn(int u, typename V::T lo01, typename V::T lo23
 {
     using T = typename V::T;
     const auto &w = kRowPairWeights.w[u];
-    const T lo = V::add32(V::add32(V::madd(lo01, V::broadcast(w[0][0])), V::madd(lo23, V::broadcast(w[1][0]))), round);
-    const T hi = V::add32(V::add32(V::madd(hi01, V::broadcast(w[0][1])), V::madd(hi23, V::broadcast(w[1][1]))), round);
+    const T lo = V::add32(V::add32(V::madd(lo01, V::loadConstant(w[0][0])), V::madd(lo23, V::loadConstant(w[1][0]))), round);
+    const T hi = V::add32(V::add32(V::madd(hi01, V::loadConstant(w[0][1])), V::madd(hi23, V::loadConstant(w[1][1]))), round);
     return V::packs32(V::template srai32<16>(lo), V::template srai32<16>(hi));
 }
 
@@ -108,8 +111,8 @@ template <class V>
 inline typename V::T quantiseColumn(typename V::T f, const QuantTable &quant, int u)
 {
     using T = typename V::T;
-    const T n = V::add16(V::abs16(f), V::broadcast(&quant.bias[8 * u]));
-    const T q = V::mulhiu16(V::mulhiu16(n, V::broadcast(&quant.multiplier[8 * u])), V::broadcast(&quant.scale[8 * u]));
+    const T n = V::add16(V::abs16(f), V::loadConstant(quant.bias[u]));
+    const T q = V::mulhiu16(V::mulhiu16(n, V::loadConstant(quant.multiplier[u])), V::loadConstant(quant.scale[u]));
     return V::sign16(q, f);
 }
 
@@ -122,7 +125,7 @@ inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, c
     const T shift = V::set16(static_cast<int16_t>(level));
     T r[8];
     for (int i = 0; i < 8; ++i)
-        r[i] = V::sub16(V::loadBytes(src + i * stride, 8), shift);
+        r[i] = V::sub16(V::loadBytes(src + i * stride), shift);
     columnPass<V>(r);
     transpose8x8<V>(r);
 

@@ -20,18 +20,25 @@ QuantTable makeQuantTable(int level)
     const Divisors &natural = divisorsForLevel(level);
     QuantTable table{};
     for (int n = 0; n < 64; ++n) {
-        const int i = columnIndex(n);
+        const int u = n & 7;
+        const int v = n >> 3;
         const uint32_t d = natural[n];
-        const int log2 = std::bit_width(d) - 1;
-        table.divisor[i] = static_cast<uint16_t>(d);
-        table.bias[i] = static_cast<uint16_t>(d / 2);
+        const int log2 = static_cast<int>(std::bit_width(d)) - 1;
+        uint16_t multiplier = 0;
+        uint16_t scale = 0;
         if (std::has_single_bit(d)) {
             // 2^16 / d does not fit: halve first, then shift by the rest.
-            table.multiplier[i] = 1u << 15;
-            table.scale[i] = static_cast<uint16_t>(1u << (17 - log2));
+            multiplier = 1u << 15;
+            scale = static_cast<uint16_t>(1u << (17 - log2));
         } else {
-            table.multiplier[i] = static_cast<uint16_t>(((1u << (16 + log2)) + d - 1) / d);
-            table.scale[i] = static_cast<uint16_t>(1u << (16 - log2));
+            multiplier = static_cast<uint16_t>(((1u << (16 + log2)) + d - 1) / d);
+            scale = static_cast<uint16_t>(1u << (16 - log2));
+        }
+        table.divisor[columnIndex(n)] = static_cast<uint16_t>(d);
+        for (int copy = 0; copy < 16; copy += 8) {
+            table.bias[u][copy + v] = static_cast<uint16_t>(d / 2);
+            table.multiplier[u][copy + v] = multiplier;
+            table.scale[u][copy + v] = scale;
         }
     }
     return table;

@@ -13,15 +13,15 @@ inline constexpr int columnIndex(int naturalIndex) { return (naturalIndex & 7) *
 // Column-order index of each scan position.
 extern const std::array<uint8_t, 64> kScanToColumn;
 
-// The quantiser of one level, column order. q = sign(F) * floor((2|F| + d) / (2d)) equals
-// floor((|F| + bias) / d) with bias = floor(d / 2), and that equals
-// hi16(hi16(|F| + bias, multiplier), scale) (unsigned 16-bit high products) for every |F| up to 32768;
-// the tests check it exhaustively.
+// The quantiser of one level. q = sign(F) * floor((2|F| + d) / (2d)) equals floor((|F| + bias) / d)
+// with bias = floor(d / 2), and that equals hi16(hi16(|F| + bias, multiplier), scale) (unsigned
+// 16-bit high products) for every |F| up to 32768; the tests check it exhaustively.
 struct alignas(32) QuantTable {
-    std::array<uint16_t, 64> divisor;
-    std::array<uint16_t, 64> bias;
-    std::array<uint16_t, 64> multiplier;
-    std::array<uint16_t, 64> scale;
+    std::array<uint16_t, 64> divisor; // column order
+    // [u][v] for column u, and again [u][8 + v]: one copy per 128-bit half of a vector.
+    uint16_t bias[8][16];
+    uint16_t multiplier[8][16];
+    uint16_t scale[8][16];
 };
 const QuantTable &quantTable(int level);
 

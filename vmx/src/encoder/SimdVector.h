@@ -21,10 +21,11 @@ struct Vec128 {
     static T zero() { return _mm_setzero_si128(); }
     static T set16(int16_t x) { return _mm_set1_epi16(x); }
     static T set32(int32_t x) { return _mm_set1_epi32(x); }
-    // The same 16 bytes in every half.
-    static T broadcast(const void *p) { return _mm_load_si128(static_cast<const __m128i *>(p)); }
-    // 8 bytes per half, widened to 16 bits: half h reads p + h * halfStride.
-    static T loadBytes(const uint8_t *p, ptrdiff_t) { return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))); }
+    // A constant laid out for the widest vector: 16 bytes repeated once per 128-bit half (32-byte
+    // aligned); narrower vectors read the first copy.
+    static T loadConstant(const void *p) { return _mm_load_si128(static_cast<const __m128i *>(p)); }
+    // 8 bytes per half, widened to 16 bits: half h reads p + 8h.
+    static T loadBytes(const uint8_t *p) { return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))); }
     // 16 bytes per half: half h reads p + h * halfStride.
     static T load(const uint8_t *p, ptrdiff_t) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
     // Half h of `x` to p + h * halfStride (16 bytes each).
@@ -68,12 +69,10 @@ struct Vec256 {
     static T zero() { return _mm256_setzero_si256(); }
     static T set16(int16_t x) { return _mm256_set1_epi16(x); }
     static T set32(int32_t x) { return _mm256_set1_epi32(x); }
-    static T broadcast(const void *p) { return _mm256_broadcastsi128_si256(_mm_load_si128(static_cast<const __m128i *>(p))); }
-    static T loadBytes(const uint8_t *p, ptrdiff_t halfStride)
+    static T loadConstant(const void *p) { return _mm256_load_si256(static_cast<const __m256i *>(p)); }
+    static T loadBytes(const uint8_t *p)
     {
-        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
-        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + halfStride));
-        return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(lo, hi));
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
     }
     static T load(const uint8_t *p, ptrdiff_t halfStride)
     {

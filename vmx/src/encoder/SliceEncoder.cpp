@@ -2,7 +2,6 @@
 
 #include "encoder/BitWriter.h"
 #include "encoder/EncoderDsp.h"
-#include "encoder/EntropyCoder.h"
 
 #include <cstring>
 
@@ -87,8 +86,8 @@ void SliceEncoder::encode(const FrameJob &job, int slice, SliceStreams &out)
             job.dsp->forwardBlocks(plane + blockRow * kBlockSize * stride, stride, perRow, planeLevel(p), *job.quant,
                                    coefs_.data() + blockRow * perRow * 64, masks_.data() + blockRow * perRow);
         const int blocks = kBlockRowsPerSlice * perRow;
-        writeDcSegment(dc, coefs_.data(), blocks, job.dcShift);
-        writeAcSegment(ac, coefs_.data(), masks_.data(), blocks, job.splitLongRuns);
+        job.dsp->writeDcSegment(dc, coefs_.data(), blocks, job.dcShift);
+        job.dsp->writeAcSegment(ac, coefs_.data(), masks_.data(), blocks, job.splitLongRuns);
     }
     dc.finish();
     ac.finish();
