@@ -94,13 +94,13 @@ TEST(EncoderDsp, ForwardBlockMasksListTheNonZeroCoefficientsInScanOrder)
     std::mt19937 rng(7);
     const vmx::EncoderDsp &plain = vmx::encoderDsp(vmx::CpuPath::Scalar);
     const std::vector<uint8_t> samples = testBlocks(8, rng);
-    std::vector<int16_t> coefs(64 * 8);
+    std::vector<int16_t> values(64 * 8);
     std::vector<uint64_t> masks(8);
-    plain.forwardBlocks(samples.data(), 64, 8, 128, vmx::quantTable(0), coefs.data(), masks.data());
+    plain.forwardBlocks(samples.data(), 64, 8, 128, vmx::quantTable(0), values.data(), masks.data());
     for (int b = 0; b < 8; ++b) {
         uint64_t expected = 0;
         for (int k = 1; k < 64; ++k)
-            if (coefs[64 * b + vmx::columnIndex(vmx::kScanToNatural[k])] != 0)
+            if (values[64 * b + vmx::columnIndex(vmx::kScanToNatural[k])] != 0)
                 expected |= uint64_t{1} << k;
         EXPECT_EQ(masks[b], expected) << "block " << b;
     }

@@ -20,21 +20,24 @@ struct EncoderDsp {
                        uint8_t *v, uint8_t *a);
 
     // Transforms and quantises `count` 8x8 blocks lying side by side (block b starts at src + 8b,
-    // rows `stride` bytes apart); `level` is subtracted from every sample first. Writes 64
-    // coefficients per block in column order, and per block a scan-order mask of its non-zero AC
-    // coefficients (bit k: scan position k; bit 0 always clear).
+    // rows `stride` bytes apart); `level` is subtracted from every sample first. Writes 64 values per
+    // block in column order: at 0 the quantised DC, elsewhere the value number the entropy coder sends
+    // for the quantised AC coefficient q (2q + 1 if q > 0, -2q if q < 0, 0 if q = 0). Also writes per
+    // block a scan-order mask of its non-zero AC coefficients (bit k: scan position k; bit 0 clear).
     void (*forwardBlocks)(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,
                           int16_t *coefs, uint64_t *masks);
 
-    // The DC segment of one plane of one slice from `blocks` blocks of forwardBlocks output: each DC
-    // reduced by `dcShift` bits, as a difference from the previous one. Ends on a byte boundary.
-    void (*writeDcSegment)(BitWriter &out, const int16_t *coefs, int blocks, int dcShift);
+    // Appends the DC codes of `blocks` blocks of forwardBlocks output to a plane's DC segment: each DC
+    // reduced by `dcShift` bits, as a difference from `previous` (0 at the start of a segment), which
+    // is updated. `last` ends the segment on a byte boundary.
+    void (*writeDcCodes)(BitWriter &out, const int16_t *coefs, int blocks, int dcShift, int &previous, bool last);
 
-    // The AC segment of one plane of one slice: zero runs (DC slots count as zeros) and values in scan
-    // order across all blocks. `splitLongRuns` writes runs above 65,535 as several codes. Ends on a
-    // byte boundary.
-    void (*writeAcSegment)(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks,
-                           bool splitLongRuns);
+    // Appends the AC codes of `blocks` blocks to a plane's AC segment: zero runs (DC slots count as
+    // zeros) and values in scan order. `run` carries the zeros not yet written from block to block (0 at
+    // the start of a segment). `splitLongRuns` writes runs above 65,535 as several codes. `last` writes
+    // the pending run and ends the segment on a byte boundary.
+    void (*writeAcCodes)(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
+                         bool splitLongRuns, bool last);
 };
 
 const EncoderDsp &encoderDsp(CpuPath path);
@@ -44,8 +47,9 @@ void convertRowScalar(const uint8_t *bgra, int width, const ForwardColorMatrix &
                       uint8_t *v, uint8_t *a);
 void forwardBlocksScalar(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,
                          int16_t *coefs, uint64_t *masks);
-void writeDcSegmentScalar(BitWriter &out, const int16_t *coefs, int blocks, int dcShift);
-void writeAcSegmentScalar(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, bool splitLongRuns);
+void writeDcCodesScalar(BitWriter &out, const int16_t *coefs, int blocks, int dcShift, int &previous, bool last);
+void writeAcCodesScalar(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
+                        bool splitLongRuns, bool last);
 void convertRowSse41(const uint8_t *bgra, int width, const ForwardColorMatrix &matrix, uint8_t *y, uint8_t *u,
                      uint8_t *v, uint8_t *a);
 void forwardBlocksSse41(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,
@@ -55,7 +59,8 @@ void convertRowAvx2(const uint8_t *bgra, int width, const ForwardColorMatrix &ma
 void forwardBlocksAvx2(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,
                        int16_t *coefs, uint64_t *masks);
 
-void writeDcSegmentAvx2(BitWriter &out, const int16_t *coefs, int blocks, int dcShift);
-void writeAcSegmentAvx2(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, bool splitLongRuns);
+void writeDcCodesAvx2(BitWriter &out, const int16_t *coefs, int blocks, int dcShift, int &previous, bool last);
+void writeAcCodesAvx2(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
+                      bool splitLongRuns, bool last);
 
 } // namespace vmx

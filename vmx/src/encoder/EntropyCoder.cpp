@@ -3,14 +3,15 @@
 
 namespace vmx {
 
-void writeDcSegmentScalar(BitWriter &out, const int16_t *coefs, int blocks, int dcShift)
+void writeDcCodesScalar(BitWriter &out, const int16_t *coefs, int blocks, int dcShift, int &previous, bool last)
 {
-    dcSegment(out, coefs, blocks, dcShift);
+    dcCodes(out, coefs, blocks, dcShift, previous, last);
 }
 
-void writeAcSegmentScalar(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, bool splitLongRuns)
+void writeAcCodesScalar(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
+                        bool splitLongRuns, bool last)
 {
-    acSegment(out, coefs, masks, blocks, splitLongRuns);
+    acCodes(out, coefs, masks, blocks, run, splitLongRuns, last);
 }
 
 } // namespace vmx

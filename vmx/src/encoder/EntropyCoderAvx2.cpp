@@ -3,14 +3,15 @@
 
 namespace vmx {
 
-void writeDcSegmentAvx2(BitWriter &out, const int16_t *coefs, int blocks, int dcShift)
+void writeDcCodesAvx2(BitWriter &out, const int16_t *coefs, int blocks, int dcShift, int &previous, bool last)
 {
-    dcSegment(out, coefs, blocks, dcShift);
+    dcCodes(out, coefs, blocks, dcShift, previous, last);
 }
 
-void writeAcSegmentAvx2(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, bool splitLongRuns)
+void writeAcCodesAvx2(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
+                      bool splitLongRuns, bool last)
 {
-    acSegment(out, coefs, masks, blocks, splitLongRuns);
+    acCodes(out, coefs, masks, blocks, run, splitLongRuns, last);
 }
 
 } // namespace vmx

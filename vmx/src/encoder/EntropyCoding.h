@@ -19,25 +19,22 @@ constexpr size_t kMaxAcBlockBytes = 320;
 // Most bytes of one DC code (differences are at most 16 bits).
 constexpr size_t kMaxDcCodeBytes = 5;
 
-// Signed values map to m = 2v + 1 (positive) or -2v (negative), sent as the Exp-Golomb code of m:
+// A value is sent as the Exp-Golomb code of its value number m (2v + 1 for v > 0, -2v for v < 0):
 // as many zeros as m has bits after its leading one, then m. Every value code starts with a zero.
 struct Code {
     uint64_t bits;
     int length;
 };
 
-// Without branches: the signs of the values are as good as random.
-inline Code valueCode(int value)
-{
-    const int negative = value >> 31; // -1 or 0
-    const uint32_t m = 2u * static_cast<uint32_t>((value ^ negative) - negative) + static_cast<uint32_t>(1 + negative);
-    return {m, 2 * static_cast<int>(std::bit_width(m)) - 1};
-}
+inline Code valueNumberCode(uint32_t m) { return {m, 2 * static_cast<int>(std::bit_width(m)) - 1}; }
 
-// A DC difference of 0 is sent as `11`: the code of m = 1 with one more one in front.
+// A DC difference 0 is sent as `11`: the code of m = 1 with one more one in front. No branches: the
+// signs of the differences are as good as random.
 inline Code dcCode(int diff)
 {
-    Code code = valueCode(diff);
+    const int negative = diff >> 31; // -1 or 0
+    const uint32_t m = 2u * static_cast<uint32_t>((diff ^ negative) - negative) + static_cast<uint32_t>(1 + negative);
+    Code code = valueNumberCode(m);
     const int zero = diff == 0 ? 1 : 0;
     code.bits |= static_cast<uint64_t>(zero) << 1;
     code.length += zero;
@@ -51,32 +48,31 @@ inline Code runCode(uint32_t run)
     return {((uint64_t{1} << (2 * bits)) >> 1) | run, 2 * bits};
 }
 
-// The DC segment: each block's DC, reduced by `dcShift` bits, as a difference from the previous
-// block's (the first from 0); `11` for no change.
-inline void dcSegment(BitWriter &out, const int16_t *coefs, int blocks, int dcShift)
+inline void dcCodes(BitWriter &out, const int16_t *coefs, int blocks, int dcShift, int &previous, bool last)
 {
     BitWriter w = out;
     w.reserve(static_cast<size_t>(blocks) * kMaxDcCodeBytes);
     const int round = dcShift > 0 ? 1 << (dcShift - 1) : 0;
-    int previous = 0;
+    int before = previous;
     for (int b = 0; b < blocks; ++b) {
         const int dc = (coefs[64 * b] + round) >> dcShift;
-        const int diff = dc - previous;
-        previous = dc;
-        const Code code = dcCode(diff);
+        const Code code = dcCode(dc - before);
+        before = dc;
         w.put(code.bits, code.length);
     }
-    w.alignToByte();
+    previous = before;
+    if (last)
+        w.alignToByte();
     out = w;
 }
 
-// The AC segment: all blocks' scan positions as one sequence of maximal zero runs (the DC slots count
-// as zeros) and non-zero values. A run and the value after it go out as one put: a value code has at
-// most 25 bits (|v| <= 2048) and a run code up to 65,535 at most 32.
-inline void acSegment(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, bool splitLongRuns)
+// Runs are maximal: a run and the value after it go out as one put (a value code has at most 25 bits,
+// as |v| <= 2048, and a run code up to 65,535 at most 32).
+inline void acCodes(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &pendingRun,
+                    bool splitLongRuns, bool last)
 {
     BitWriter w = out;
-    uint32_t run = 0;
+    uint32_t run = pendingRun;
     // Runs longer than one combined put allows: split into codes of 65,535, or one long code.
     auto putLongRun = [&] {
         if (splitLongRuns) {
@@ -106,21 +102,25 @@ inline void acSegment(BitWriter &out, const int16_t *coefs, const uint64_t *mask
             if (run > kLongestSplitRun) [[unlikely]]
                 putLongRun();
             const Code r = runCode(run);
-            const Code v = valueCode(block[kScanToColumn[k]]);
+            const Code v = valueNumberCode(static_cast<uint16_t>(block[kScanToColumn[k]]));
             w.put(r.bits << v.length | v.bits, r.length + v.length);
             run = 0;
             position = k + 1;
         } while (mask != 0);
         run += static_cast<uint32_t>(64 - position);
     }
-    w.reserve(kMaxAcBlockBytes);
-    if (run > kLongestSplitRun)
-        putLongRun();
-    if (run != 0) {
-        const Code r = runCode(run);
-        w.put(r.bits, r.length);
+    if (last) {
+        w.reserve(kMaxAcBlockBytes);
+        if (run > kLongestSplitRun)
+            putLongRun();
+        if (run != 0) {
+            const Code r = runCode(run);
+            w.put(r.bits, r.length);
+        }
+        run = 0;
+        w.alignToByte();
     }
-    w.alignToByte();
+    pendingRun = run;
     out = w;
 }
 

@@ -45,6 +45,9 @@ int quantise(int f, int d)
     return f < 0 ? -magnitude : magnitude;
 }
 
+// What the entropy coder sends for a coefficient: 2q + 1 for positive, -2q for negative values.
+int valueNumber(int q) { return q > 0 ? 2 * q + 1 : -2 * q; }
+
 void forwardBlock(const uint8_t *src, ptrdiff_t stride, int level, const QuantTable &quant, int16_t *coefs,
                   uint64_t *mask)
 {
@@ -66,7 +69,8 @@ void forwardBlock(const uint8_t *src, ptrdiff_t stride, int level, const QuantTa
                 sum += weights[u][k] * g[v][k];
             const int f = static_cast<int>(std::clamp<int64_t>(sum >> 16, -32768, 32767));
             const int i = 8 * u + v;
-            coefs[i] = static_cast<int16_t>(quantise(f, quant.divisor[i]));
+            const int q = quantise(f, quant.divisor[i]);
+            coefs[i] = static_cast<int16_t>(i == 0 ? q : valueNumber(q));
         }
     }
     uint64_t scan = 0;

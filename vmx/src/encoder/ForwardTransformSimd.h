@@ -107,13 +107,16 @@ inline typename V::T rowPassColumn(int u, typename V::T lo01, typename V::T lo23
     return V::packs32(V::template srai32<16>(lo), V::template srai32<16>(hi));
 }
 
+// Quantises column u and returns the value numbers (2q + 1, -2q or 0); `dc` receives the signed
+// quantised values, of which only lane 0 of column 0, the DC, is kept.
 template <class V>
-inline typename V::T quantiseColumn(typename V::T f, const QuantTable &quant, int u)
+inline typename V::T quantiseColumn(typename V::T f, const QuantTable &quant, int u, typename V::T &dc)
 {
     using T = typename V::T;
     const T n = V::add16(V::abs16(f), V::loadConstant(quant.bias[u]));
-    const T q = V::mulhiu16(V::mulhiu16(n, V::loadConstant(quant.multiplier[u])), V::loadConstant(quant.scale[u]));
-    return V::sign16(q, f);
+    const T magnitude = V::mulhiu16(V::mulhiu16(n, V::loadConstant(quant.multiplier[u])), V::loadConstant(quant.scale[u]));
+    dc = V::sign16(magnitude, f);
+    return V::sub16(V::template slli16<1>(magnitude), V::cmpgt16(dc, V::zero()));
 }
 
 // V::kHalves blocks side by side: block h at src + 8h, its coefficients at coefs + 64h, its mask masks[h].
@@ -138,10 +141,15 @@ inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, c
     const T round = V::set32(32768);
 
     T q[8];
+    T signedFirst;
+    T signedOther;
     for (int u = 0; u < 8; u += 2) {
-        q[u] = quantiseColumn<V>(rowPassColumn<V>(u, sLo01, sLo23, sHi01, sHi23, round), quant, u);
-        q[u + 1] = quantiseColumn<V>(rowPassColumn<V>(u + 1, dLo01, dLo23, dHi01, dHi23, round), quant, u + 1);
+        q[u] = quantiseColumn<V>(rowPassColumn<V>(u, sLo01, sLo23, sHi01, sHi23, round), quant, u,
+                                 u == 0 ? signedFirst : signedOther);
+        q[u + 1] = quantiseColumn<V>(rowPassColumn<V>(u + 1, dLo01, dLo23, dHi01, dHi23, round), quant, u + 1,
+                                     signedOther);
     }
+    q[0] = V::blendFirst16(q[0], signedFirst);
     uint64_t nonzero[V::kHalves] = {};
     for (int u = 0; u < 8; u += 2) {
         V::storeHalves(coefs + 8 * u, 64, q[u]);

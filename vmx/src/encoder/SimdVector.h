@@ -42,6 +42,9 @@ struct Vec128 {
     template <int n> static T srai32(T a) { return _mm_srai_epi32(a, n); }
     static T abs16(T a) { return _mm_abs_epi16(a); }
     static T sign16(T a, T b) { return _mm_sign_epi16(a, b); }
+    static T cmpgt16(T a, T b) { return _mm_cmpgt_epi16(a, b); }
+    // Lane 0 of each half from b, the rest from a.
+    static T blendFirst16(T a, T b) { return _mm_blend_epi16(a, b, 0x01); }
     static T madd(T a, T b) { return _mm_madd_epi16(a, b); }
     static T add32(T a, T b) { return _mm_add_epi32(a, b); }
     static T packs32(T a, T b) { return _mm_packs_epi32(a, b); }
@@ -94,6 +97,8 @@ struct Vec256 {
     template <int n> static T srai32(T a) { return _mm256_srai_epi32(a, n); }
     static T abs16(T a) { return _mm256_abs_epi16(a); }
     static T sign16(T a, T b) { return _mm256_sign_epi16(a, b); }
+    static T cmpgt16(T a, T b) { return _mm256_cmpgt_epi16(a, b); }
+    static T blendFirst16(T a, T b) { return _mm256_blend_epi16(a, b, 0x01); }
     static T madd(T a, T b) { return _mm256_madd_epi16(a, b); }
     static T add32(T a, T b) { return _mm256_add_epi32(a, b); }
     static T packs32(T a, T b) { return _mm256_packs_epi32(a, b); }

@@ -3,6 +3,7 @@
 #include "encoder/BitWriter.h"
 #include "encoder/EncoderDsp.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vmx {
@@ -22,17 +23,17 @@ constexpr uint8_t kColumnPadAlpha = 0;
 // the conversion of the picture's last row spills 8 column-pad values into the first row below it.
 constexpr int kSpilledSamples = 8;
 
+constexpr int kBlocksPerBatch = 32;
+
 bool lastRowSpills(const Geometry &g) { return g.width % 16 >= 2 && g.width % 16 <= 8; }
 
 } // namespace
 
 SliceEncoder::SliceEncoder(const Geometry &geometry)
+    : coefs_(64 * kBlocksPerBatch), masks_(kBlocksPerBatch)
 {
     for (int p = 0; p < 4; ++p)
         planes_[p].resize(static_cast<size_t>(geometry.planeStride(p)) * kSliceRows);
-    const size_t blocks = static_cast<size_t>(geometry.blocksPerSlice(PlaneY));
-    coefs_.resize(blocks * 64);
-    masks_.resize(blocks);
 }
 
 void SliceEncoder::convertRows(const FrameJob &job, int slice)
@@ -78,16 +79,24 @@ void SliceEncoder::encode(const FrameJob &job, int slice, SliceStreams &out)
     out.ac.setSize(0);
     BitWriter dc(out.dc);
     BitWriter ac(out.ac);
+    // Blocks go through the transform and the entropy coder a few at a time, so that their
+    // coefficients are still in the first-level cache when they are coded.
     for (int p = 0; p < job.planes; ++p) {
         const int stride = g.planeStride(p);
         const int perRow = g.blocksPerRow(p);
-        const uint8_t *plane = planes_[p].data();
-        for (int blockRow = 0; blockRow < kBlockRowsPerSlice; ++blockRow)
-            job.dsp->forwardBlocks(plane + blockRow * kBlockSize * stride, stride, perRow, planeLevel(p), *job.quant,
-                                   coefs_.data() + blockRow * perRow * 64, masks_.data() + blockRow * perRow);
-        const int blocks = kBlockRowsPerSlice * perRow;
-        job.dsp->writeDcSegment(dc, coefs_.data(), blocks, job.dcShift);
-        job.dsp->writeAcSegment(ac, coefs_.data(), masks_.data(), blocks, job.splitLongRuns);
+        int previousDc = 0;
+        uint32_t run = 0;
+        for (int blockRow = 0; blockRow < kBlockRowsPerSlice; ++blockRow) {
+            const uint8_t *row = planes_[p].data() + blockRow * kBlockSize * stride;
+            for (int first = 0; first < perRow; first += kBlocksPerBatch) {
+                const int count = std::min(kBlocksPerBatch, perRow - first);
+                const bool last = blockRow == kBlockRowsPerSlice - 1 && first + count == perRow;
+                job.dsp->forwardBlocks(row + first * kBlockSize, stride, count, planeLevel(p), *job.quant,
+                                       coefs_.data(), masks_.data());
+                job.dsp->writeDcCodes(dc, coefs_.data(), count, job.dcShift, previousDc, last);
+                job.dsp->writeAcCodes(ac, coefs_.data(), masks_.data(), count, run, job.splitLongRuns, last);
+            }
+        }
     }
     dc.finish();
     ac.finish();

@@ -44,7 +44,7 @@ private:
     void convertRows(const FrameJob &job, int slice);
 
     std::vector<uint8_t> planes_[4];  // kSliceRows rows of each plane's coded stride
-    std::vector<int16_t> coefs_;      // one plane of the slice, 64 per block
+    std::vector<int16_t> coefs_;      // a batch of blocks, 64 values each
     std::vector<uint64_t> masks_;
 };
 
