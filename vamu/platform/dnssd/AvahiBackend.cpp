@@ -590,8 +590,11 @@ void AvahiBackend::Private::syncRegistrations(bool running, std::vector<Notice> 
         if (registration->state != State::Pending || registration->group)
             continue;
         if (!running) {
-            // Waiting for a daemon: say why the service is not announced yet.
-            if (m_clientError != 0) {
+            // Waiting for a daemon: say why the service is not announced yet, unless a
+            // loss was already reported (the daemon going away and its absence are one
+            // and the same outage).
+            const bool alreadyDown = registration->lastReport && !registration->lastReport->first;
+            if (m_clientError != 0 && !alreadyDown) {
                 if (auto notice = outcome(*registration, false, registerError(m_clientError)))
                     notices.push_back(std::move(*notice));
             }
