@@ -59,9 +59,11 @@ inline void transpose8x8(typename V::T r[8])
     r[7] = V::unpackhi64(b3, b7);
 }
 
-// In: rows of level-shifted samples. Out: g[v] = vertical frequency v of every column.
+// In: rows of samples. Out: g[v] = vertical frequency v of every column, as if `level` had been
+// taken from every sample first. Only G0 depends on the level (every other output is built from
+// differences), so it is taken from G0 alone: 8 samples x 8 = 64 times the level.
 template <class V>
-inline void columnPass(typename V::T c[8])
+inline void columnPass(typename V::T c[8], int level)
 {
     using T = typename V::T;
     const T one = V::set16(1);
@@ -76,7 +78,7 @@ inline void columnPass(typename V::T c[8])
     const T b = V::template slli16<3>(V::add16(s16, s25));
     const T e = V::template slli16<3>(V::sub16(s07, s34));
     const T f = V::template slli16<3>(V::sub16(s16, s25));
-    c[0] = V::add16(a, b);
+    c[0] = V::sub16(V::add16(a, b), V::set16(static_cast<int16_t>(64 * level)));
     c[4] = V::sub16(a, b);
     c[2] = V::or_(V::add16(e, V::mulhi16(f, tan2)), one);
     c[6] = V::or_(V::sub16(V::mulhi16(e, tan2), f), one);
@@ -125,11 +127,10 @@ inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, c
                               int16_t *coefs, uint64_t *masks)
 {
     using T = typename V::T;
-    const T shift = V::set16(static_cast<int16_t>(level));
     T r[8];
     for (int i = 0; i < 8; ++i)
-        r[i] = V::sub16(V::loadBytes(src + i * stride), shift);
-    columnPass<V>(r);
+        r[i] = V::loadBytes(src + i * stride);
+    columnPass<V>(r, level);
     transpose8x8<V>(r);
 
     const T s0 = V::add16(r[0], r[7]), s1 = V::add16(r[1], r[6]), s2 = V::add16(r[2], r[5]), s3 = V::add16(r[3], r[4]);
