@@ -27,11 +27,14 @@ void StatusLog::onStatusChanged()
     const bool rateDue = status.sending && status.receivers > 0 && nowMs - m_lastRateLineMs >= kRateLineIntervalMs;
     if (changed || rateDue) {
         const double encodeMs = m_core->omtSender().stats().encodeMs;
-        qInfo("ORVA Riradi Dezuro: %s, receivers %d, tally%s%s, %dx%d, %.1f fps, %.2f Mb/s, encode %.2f ms%s%s",
-              status.sending ? "sending" : "not sending", status.receivers,
-              status.onPreview ? " preview" : "", status.onProgram ? " program" : (status.onPreview ? "" : " none"),
-              status.frameSize.width(), status.frameSize.height(), status.fps, status.mbps, encodeMs,
-              status.note.isEmpty() ? "" : ", ", qPrintable(status.note));
+        const QString picture = status.frameSize.isValid()
+            ? QStringLiteral("%1x%2").arg(status.frameSize.width()).arg(status.frameSize.height())
+            : QStringLiteral("no picture yet");
+        const char *tally = status.onProgram ? (status.onPreview ? "program+preview" : "program")
+                                             : (status.onPreview ? "preview" : "none");
+        qInfo("ORVA Riradi Dezuro: %s, receivers %d, tally %s, %s, %.1f fps, %.2f Mb/s, encode %.2f ms%s%s",
+              status.sending ? "sending" : "not sending", status.receivers, tally, qPrintable(picture), status.fps,
+              status.mbps, encodeMs, status.note.isEmpty() ? "" : ", ", qPrintable(status.note));
         m_lastRateLineMs = nowMs;
     }
     m_last = status;
