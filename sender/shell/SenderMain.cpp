@@ -4,6 +4,7 @@
 #include "sender/core/SenderCore.h"
 #include "sender/shell/ApplicationIdentity.h"
 #include "sender/shell/CommandLine.h"
+#include "sender/shell/QuitOnSignal.h"
 #include "sender/shell/SenderSettings.h"
 #include "sender/shell/StatusLog.h"
 
@@ -60,6 +61,7 @@ int runSender(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QuitOnSignal quitOnSignal;
     if (headless)
         qInfo("ORVA Riradi Dezuro: no display, running on the offscreen platform");
 

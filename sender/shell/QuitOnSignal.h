@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace orva::sender {
+
+// Turns SIGINT and SIGTERM into an ordinary application quit, so a headless run stopped
+// with Ctrl+C or by its service manager still saves its settings and withdraws its
+// source. The handler only writes a byte to a pipe; the quit happens in the event loop.
+class QuitOnSignal : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QuitOnSignal(QObject *parent = nullptr);
+    ~QuitOnSignal() override;
+
+private:
+    static void handle(int signalNumber);
+    static int s_pipe[2];
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+} // namespace orva::sender
