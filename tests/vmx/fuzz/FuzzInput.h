@@ -10,6 +10,7 @@ namespace vmxfuzz {
 inline constexpr size_t kPrefixBytes = 5;
 // Larger pictures only slow the fuzzer down; the code paths are the same.
 inline constexpr int kMaxSide = 1024;
+inline constexpr int kMaxArea = 640 * 368;
 
 struct Picture {
     int width;
@@ -26,7 +27,10 @@ inline Picture pictureOf(const uint8_t *prefix)
         width = 16 + width % (kMaxSide - 16);
     if (height < 16 || height > kMaxSide)
         height = 16 + height % (kMaxSide - 16);
-    return {width & ~1, height, (prefix[4] & 1) != 0, (prefix[4] & 2) ? 709 : 601};
+    width &= ~1;
+    if (width * height > kMaxArea)
+        height = kMaxArea / width;
+    return {width, height, (prefix[4] & 1) != 0, (prefix[4] & 2) ? 709 : 601};
 }
 
 } // namespace vmxfuzz

@@ -25,7 +25,10 @@ public:
     bool load(const uint8_t *data, size_t length);
 
     // Decode the loaded frame into width x height pixels, 4 bytes each (B, G, R, X/A), rows
-    // `stride` bytes apart. BGRX writes 255 in the fourth byte.
+    // `stride` bytes apart. BGRX writes 255 in the fourth byte; so does BGRA on a decoder created
+    // without alpha. false with a reason when nothing is loaded, the frame holds only its preview
+    // part, the buffer is unusable, or the data is damaged: a damaged frame is still decoded as far
+    // as it goes, so the picture is written but wrong in places.
     bool decodeBgrx(uint8_t *dst, int stride);
     bool decodeBgra(uint8_t *dst, int stride);
 
