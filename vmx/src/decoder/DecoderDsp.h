@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/Tables.h"
 
@@ -36,7 +37,12 @@ const DecoderDsp &decoderDspAvx2();
 
 // Fills an 8x8 block with one value: the reconstruction of a block whose coefficients were all
 // skipped by a zero run that began before it.
-void fillBlock(uint8_t *dst, ptrdiff_t stride, uint8_t value);
+inline void fillBlock(uint8_t *dst, ptrdiff_t stride, uint8_t value)
+{
+    const uint64_t row = 0x0101010101010101ULL * value;
+    for (int i = 0; i < 8; ++i)
+        std::memcpy(dst + i * stride, &row, 8);
+}
 
 // The pixel value of such a block: ((dc + 4) >> 3) + level in 16-bit arithmetic, clipped to 8 bits.
 inline uint8_t dcOnlyValue(int16_t dc, int level)

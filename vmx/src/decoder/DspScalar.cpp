@@ -84,12 +84,6 @@ void yuvToBgra(const uint8_t *y, const uint8_t *u, const uint8_t *v, const uint8
 
 } // namespace scalar
 
-void fillBlock(uint8_t *dst, ptrdiff_t stride, uint8_t value)
-{
-    for (int i = 0; i < 8; ++i)
-        std::memset(dst + i * stride, value, 8);
-}
-
 const DecoderDsp &decoderDsp(CpuPath path)
 {
     static const DecoderDsp reference{scalar::inverseTransform, scalar::yuvToBgra};
