@@ -1,14 +1,25 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vmx {
 
 // Zig-zag scan: the natural index (8 * vertical frequency + horizontal frequency) at each scan position.
-extern const std::array<uint8_t, 64> kScanToNatural;
+inline constexpr std::array<uint8_t, 64> kScanToNatural = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
 // The scan position of each natural index.
-extern const std::array<uint8_t, 64> kNaturalToScan;
+inline constexpr std::array<uint8_t, 64> kNaturalToScan = [] {
+    std::array<uint8_t, 64> inverse{};
+    for (int k = 0; k < 64; ++k)
+        inverse[kScanToNatural[static_cast<size_t>(k)]] = static_cast<uint8_t>(k);
+    return inverse;
+}();
 
 // Quantisation matrix before scaling, natural order.
 extern const std::array<uint8_t, 64> kBaseMatrix;

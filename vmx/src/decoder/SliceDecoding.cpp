@@ -1,5 +1,7 @@
 #include "decoder/SliceDecoding.h"
 
+#include <array>
+
 #include "decoder/Fixed16.h"
 
 namespace vmx {
@@ -28,13 +30,15 @@ inline int16_t nextDc(int16_t previous, int32_t difference, int dcShift)
     return fixed16::wrap(previous + difference * (1 << dcShift));
 }
 
-// Most AC codes are short: a table on the next 12 bits decodes the first code, and when that is a
-// value code, also a run code right after it. Entry layout (0 = not in the table, decode slowly):
-//   bits 0-7   value (int8; 0 for a run code)
-//   bits 8-11  length of the first code alone        bits 12-15 length with the following run
-//   bits 16-23 positions covered by the first code    bits 24-31 positions covered with the run
-// The pair form must not be used for a value in a block's last position: the run after it belongs
-// to the next block, whose reconstruction depends on where that run began.
+// Most AC codes are short: a table on the next 12 bits decodes the first code and, when that is a
+// value code, also the code right after it (most values are followed by another value or a run).
+// Entry bytes (an entry of 0 means: not in the table, decode slowly):
+//   0 first value (int8; 0 for a run code)    1 second value (int8; 0 unless a value follows)
+//   2 length of the first code alone          3 length of both codes
+//   4 positions the first code covers          5 positions both cover
+// Both codes may be taken only when the first value is not in the block's last position: what
+// follows it then belongs to the next block, whose reconstruction depends on where its first code
+// began.
 constexpr int kPeekBits = 12;
 
 struct ShortCode {
@@ -69,31 +73,45 @@ constexpr ShortCode parseShortCode(uint32_t bits, int available)
 }
 
 struct AcTable {
-    uint32_t entries[1 << kPeekBits] = {};
+    uint64_t entries[1 << kPeekBits] = {};
     constexpr AcTable()
     {
         for (uint32_t b = 0; b < (1u << kPeekBits); ++b) {
             const ShortCode first = parseShortCode(b, kPeekBits);
             if (first.length == 0)
                 continue;
-            int pairLength = first.length;
-            int pairAdvance = first.run ? first.amount : 1;
+            const int firstAdvance = first.run ? first.amount : 1;
+            int second = 0;
+            int bothLength = first.length;
+            int bothAdvance = firstAdvance;
             if (!first.run) {
                 const int rest = kPeekBits - first.length;
                 const ShortCode next = parseShortCode(b & ((1u << rest) - 1), rest);
-                if (next.length != 0 && next.run) {
-                    pairLength += next.length;
-                    pairAdvance += next.amount;
+                if (next.length != 0) {
+                    bothLength += next.length;
+                    bothAdvance += next.run ? next.amount : 1;
+                    second = next.run ? 0 : next.amount;
                 }
             }
-            const int firstAdvance = first.run ? first.amount : 1;
-            entries[b] = static_cast<uint32_t>(static_cast<uint8_t>(first.run ? 0 : first.amount))
-                | static_cast<uint32_t>(first.length) << 8 | static_cast<uint32_t>(pairLength) << 12
-                | static_cast<uint32_t>(firstAdvance) << 16 | static_cast<uint32_t>(pairAdvance) << 24;
+            const auto byte = [](int value, int index) {
+                return static_cast<uint64_t>(static_cast<uint8_t>(value)) << (8 * index);
+            };
+            entries[b] = byte(first.run ? 0 : first.amount, 0) | byte(second, 1) | byte(first.length, 2)
+                | byte(bothLength, 3) | byte(firstAdvance, 4) | byte(bothAdvance, 5);
         }
     }
 };
 constexpr AcTable kAcTable;
+
+// Coefficient slot of each scan position, plus a spare slot for the position after the last.
+constexpr int kSpareSlot = 64;
+constexpr std::array<uint8_t, 65> kScanSlots = [] {
+    std::array<uint8_t, 65> slots{};
+    for (int k = 0; k < 64; ++k)
+        slots[static_cast<size_t>(k)] = kScanToNatural[static_cast<size_t>(k)];
+    slots[64] = kSpareSlot;
+    return slots;
+}();
 
 // One code the slow way: long runs and large values.
 inline void readLongCode(BitReader &ac, int16_t *coef, int &pending, bool &intact)
@@ -119,7 +137,7 @@ bool decodePlaneSegment(BitReader &acStream, BitReader &dcStream, const PlaneJob
     // Local copies stay in registers across the kernel calls; written back at the end.
     BitReader ac = acStream;
     BitReader dc = dcStream;
-    alignas(32) int16_t coef[64] = {};
+    alignas(32) int16_t coef[64 + 16] = {};
     bool intact = true;
     // Positions of the current block already covered by earlier codes; a run may span many blocks.
     int pending = 0;
@@ -131,16 +149,18 @@ bool decodePlaneSegment(BitReader &acStream, BitReader &dcStream, const PlaneJob
             // any other block goes through the full transform, even when it has no AC coefficient.
             const bool full = pending < 64;
             while (pending < 64) {
-                const uint32_t entry = kAcTable.entries[ac.cache() >> (64 - kPeekBits)];
+                const uint64_t entry = kAcTable.entries[ac.cache() >> (64 - kPeekBits)];
                 if (entry == 0) {
                     readLongCode(ac, coef, pending, intact);
                     continue;
                 }
-                const int pair = pending != 63;
-                // A run entry writes its 0 into the position it starts at, which is still 0.
-                coef[kScanToNatural[pending]] = static_cast<int16_t>(static_cast<int8_t>(entry));
-                pending += static_cast<int>((entry >> (16 + 8 * pair)) & 0xFF);
-                ac.skip(static_cast<int>((entry >> (8 + 4 * pair)) & 0xF));
+                const int both = pending != 63;
+                // Both writes are unconditional: a run writes 0 into positions that are still 0,
+                // and the position after the block's last is a spare slot.
+                coef[kScanSlots[pending]] = static_cast<int16_t>(static_cast<int8_t>(entry));
+                coef[kScanSlots[pending + 1]] = static_cast<int16_t>(static_cast<int8_t>(entry >> 8) & -both);
+                ac.skip(static_cast<int>((entry >> (16 + 8 * both)) & 0xFF));
+                pending += static_cast<int>((entry >> (32 + 8 * both)) & 0xFF);
             }
             pending -= 64;
             // In a valid stream the DC slot is always covered by a run; a value there is damage.
