@@ -552,8 +552,11 @@ int ConfinedAvahi::socketInNamespace(int domain, int type) const
 void ConfinedAvahiTest::SetUp()
 {
     const QString reason = ConfinedAvahi::unavailableReason();
-    if (!reason.isEmpty())
+    if (!reason.isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("ORVA_REQUIRE_CONFINED_AVAHI"))
+            FAIL() << "confined avahi-daemon required but unavailable: " << reason.toStdString();
         GTEST_SKIP() << "confined avahi-daemon: " << reason.toStdString();
+    }
     QString error;
     ASSERT_TRUE(avahi.start(&error)) << error.toStdString();
 }

@@ -97,7 +97,8 @@ private:
 };
 
 // Test fixture: a running confined daemon for every test, skipped with a clear message
-// where the machine cannot host it.
+// where the machine cannot host it, unless ORVA_REQUIRE_CONFINED_AVAHI is set (as it
+// should be where the tests must run, like CI): then that is a failure.
 class ConfinedAvahiTest : public ::testing::Test
 {
 protected:

@@ -301,6 +301,7 @@ TEST_F(AvahiBackendTest, AResolvedLinkLocalIpv6AddressIsLeftOut)
     auto service = avahi.runInBackground({QStringLiteral("avahi-publish"), QStringLiteral("-s"),
                                           QStringLiteral("-H"), host, QStringLiteral("Far (Away)"),
                                           kType, QStringLiteral("6600")});
+    ASSERT_TRUE(address.isRunning() && service.isRunning());
     auto finder = makeBackend();
     ASSERT_TRUE(finder);
     BrowseLog log;

@@ -13,8 +13,10 @@ namespace vamu::platform::dnssd {
 // beyond the bounded wait of unregisterService. Callbacks and handlers run on that thread.
 //
 // The daemon may be missing, stop or restart at any time. Registrations stay wanted until
-// they are unregistered and are published again whenever a daemon becomes available; a
-// running browse is restarted likewise.
+// they are unregistered and are published again whenever a daemon becomes available. A
+// browse likewise: startBrowse returns false with the reason when no daemon answers now,
+// and the browse starts once one does; while the daemon is away every instance it had
+// found is reported removed, and the error handler says why.
 //
 // A RegisterCallback first reports the outcome of the request (published, or why not);
 // after that it is called again only when the outcome changes: the announcement was lost
