@@ -32,7 +32,7 @@ inline int16_t nextDc(int16_t previous, int32_t difference, int dcShift)
 
 // Most AC codes are short: a table on the next 12 bits decodes the first code and, when that is a
 // value code, also the code right after it (most values are followed by another value or a run).
-// Entry bytes (an entry of 0 means: not in the table, decode slowly):
+// Entry bytes (a first length of 0 means: not in the table, decode slowly):
 //   0 first value (int8; 0 for a run code)    1 second value (int8; 0 unless a value follows)
 //   2 length of the first code alone          3 length of both codes
 //   4 positions the first code covers          5 positions both cover
@@ -73,7 +73,7 @@ constexpr ShortCode parseShortCode(uint32_t bits, int available)
 }
 
 struct AcTable {
-    uint64_t entries[1 << kPeekBits] = {};
+    uint8_t bytes[1 << kPeekBits][8] = {};
     constexpr AcTable()
     {
         for (uint32_t b = 0; b < (1u << kPeekBits); ++b) {
@@ -93,11 +93,10 @@ struct AcTable {
                     second = next.run ? 0 : next.amount;
                 }
             }
-            const auto byte = [](int value, int index) {
-                return static_cast<uint64_t>(static_cast<uint8_t>(value)) << (8 * index);
-            };
-            entries[b] = byte(first.run ? 0 : first.amount, 0) | byte(second, 1) | byte(first.length, 2)
-                | byte(bothLength, 3) | byte(firstAdvance, 4) | byte(bothAdvance, 5);
+            const int fields[6] = {first.run ? 0 : first.amount, second, first.length, bothLength, firstAdvance,
+                bothAdvance};
+            for (int i = 0; i < 6; ++i)
+                bytes[b][i] = static_cast<uint8_t>(fields[i]);
         }
     }
 };
@@ -149,18 +148,21 @@ bool decodePlaneSegment(BitReader &acStream, BitReader &dcStream, const PlaneJob
             // any other block goes through the full transform, even when it has no AC coefficient.
             const bool full = pending < 64;
             while (pending < 64) {
-                const uint64_t entry = kAcTable.entries[ac.cache() >> (64 - kPeekBits)];
-                if (entry == 0) {
+                // Fields are read as separate bytes so that the code length, which the next lookup
+                // waits for, comes straight from memory.
+                const uint8_t *entry = kAcTable.bytes[ac.cache() >> (64 - kPeekBits)];
+                if (entry[2] == 0) {
                     readLongCode(ac, coef, pending, intact);
                     continue;
                 }
                 const int both = pending != 63;
+                const int length = entry[2 + both];
                 // Both writes are unconditional: a run writes 0 into positions that are still 0,
                 // and the position after the block's last is a spare slot.
-                coef[kScanSlots[pending]] = static_cast<int16_t>(static_cast<int8_t>(entry));
-                coef[kScanSlots[pending + 1]] = static_cast<int16_t>(static_cast<int8_t>(entry >> 8) & -both);
-                ac.skip(static_cast<int>((entry >> (16 + 8 * both)) & 0xFF));
-                pending += static_cast<int>((entry >> (32 + 8 * both)) & 0xFF);
+                coef[kScanSlots[pending]] = static_cast<int8_t>(entry[0]);
+                coef[kScanSlots[pending + 1]] = static_cast<int16_t>(static_cast<int8_t>(entry[1]) & -both);
+                pending += entry[4 + both];
+                ac.skip(length);
             }
             pending -= 64;
             // In a valid stream the DC slot is always covered by a run; a value there is damage.
