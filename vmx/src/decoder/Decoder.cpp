@@ -2,6 +2,7 @@
 
 #include <vmx/Cpu.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <optional>
@@ -23,6 +24,14 @@ namespace {
 struct SliceScratch {
     std::array<std::vector<uint8_t>, 4> planes;
 };
+
+// Keeps the lowest damaged slice number seen by any worker.
+void noteDamage(std::atomic<int> &firstDamaged, int slice)
+{
+    int seen = firstDamaged.load();
+    while (slice < seen && !firstDamaged.compare_exchange_weak(seen, slice)) {
+    }
+}
 
 } // namespace
 
@@ -120,11 +129,8 @@ bool Decoder::Private::decodePicture(uint8_t *dst, int stride, bool withAlpha)
             intact &= decodePlaneSegment(ac, dc, job, *dsp, rows.planes[static_cast<size_t>(p)].data(),
                 geometry.planeStride(p));
         }
-        if (!intact || ac.overran() || dc.overran()) {
-            int expected = firstDamaged.load();
-            while (slice < expected && !firstDamaged.compare_exchange_weak(expected, slice)) {
-            }
-        }
+        if (!intact || ac.overran() || dc.overran())
+            noteDamage(firstDamaged, slice);
         const int firstRow = slice * kSliceRows;
         const int rowCount = std::min(kSliceRows, geometry.height - firstRow);
         for (int r = 0; r < rowCount; ++r) {
@@ -174,11 +180,8 @@ bool Decoder::Private::decodePreview(uint8_t *dst, int stride, bool withAlpha)
             const PlaneJob job{geometry.blocksPerRow(p), planeLevel(p), index.dcShift, nullptr};
             intact &= decodePlanePreview(dc, job, previewRows, columns);
         }
-        if (!intact || dc.overran()) {
-            int expected = firstDamaged.load();
-            while (slice < expected && !firstDamaged.compare_exchange_weak(expected, slice)) {
-            }
-        }
+        if (!intact || dc.overran())
+            noteDamage(firstDamaged, slice);
     });
 
     const InverseColorMatrix &matrix = inverseColorMatrix(colorMatrix);
