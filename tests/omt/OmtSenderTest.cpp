@@ -312,8 +312,16 @@ TEST_F(OmtSenderTest, SearchesThePortRange)
     ASSERT_TRUE(receiver.connectTo(sender.port()));
     EXPECT_TRUE(receiver.nextFrame().has_value());
 
+    // Ports beyond 65535 do not exist; they must not wrap round to "any port".
+    OmtSender beyond;
+    config.portMin = 65536;
+    config.portMax = 65600;
+    EXPECT_FALSE(beyond.start(config, &error));
+    EXPECT_EQ(error, QStringLiteral("no free port in 65536-65600"));
+
     // Not a port-in-use failure: the system's reason comes back.
     OmtSender other;
+    config.portMin = 0;
     config.bindAddress = QHostAddress(QStringLiteral("192.0.2.1"));
     EXPECT_FALSE(other.start(config, &error));
     EXPECT_FALSE(error.isEmpty());

@@ -125,13 +125,14 @@ TEST(VmxEncoder, ReusesTheInstanceUntilProfileSizeOrRateChange)
     EXPECT_EQ(encoder.instancesCreated(), 6u);
 }
 
-TEST(VmxEncoder, BufferFitsAPictureUpToTenMebibytes)
+TEST(VmxEncoder, BufferHoldsWhatFitsIntoOneFrame)
 {
     VmxEncoder encoder;
     ASSERT_TRUE(encoder.prepare(640, 360, 0, 60));
     EXPECT_EQ(encoder.bufferSize(), 640 * 360 * 4 + 65536);
+    // Capped so that the picture plus its 32-byte video header stays within 10 MiB.
     ASSERT_TRUE(encoder.prepare(7680, 4320, 0, 60));
-    EXPECT_EQ(encoder.bufferSize(), 10485760);
+    EXPECT_EQ(encoder.bufferSize(), 10485760 - 32);
 }
 
 TEST(VmxEncoder, FrameRateIsRoundedForTheEncoder)

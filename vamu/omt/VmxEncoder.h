@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vamu/omt/OmtFrame.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -24,7 +26,9 @@ public:
     static constexpr int kMinSize = 16;
     static constexpr int kMaxWidth = 7680;
     static constexpr int kMaxHeight = 4320;
-    static constexpr qsizetype kMaxBufferSize = 10 * 1024 * 1024;
+    // A compressed picture must still fit into one video frame with its header, or every
+    // receiver would refuse the frame and drop the connection; larger pictures are skipped.
+    static constexpr qsizetype kMaxBufferSize = kMaxFrameDataLength - kVideoHeaderSize;
 
     VmxEncoder();
     ~VmxEncoder();
