@@ -145,8 +145,8 @@ TEST_F(OmtReceiveToolTest, SavesThePictureThatWasSentAndRoundTripsTheTally)
     const QImage saved(path);
     ASSERT_EQ(saved.size(), picture.size());
     EXPECT_GT(psnr(picture, saved), 35.0);
-    EXPECT_TRUE(waitUntil([&] { return sender.connectionCount() == 0; }));
-    EXPECT_EQ(sender.tally(), (OmtTally{false, false})) << "the tally clears when that receiver leaves";
+    EXPECT_TRUE(waitUntil([&] { return sender.connectionCount() == 0 && sender.tally() == OmtTally{}; }))
+        << "the tally clears when that receiver leaves";
 }
 
 TEST_F(OmtReceiveToolTest, PreviewFramesDecodeAtAnEighth)

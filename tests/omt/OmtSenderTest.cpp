@@ -268,6 +268,14 @@ TEST_F(OmtSenderTest, CombinesTallyAndTellsMetadataSubscribers)
     EXPECT_EQ(sender.tally(), (OmtTally{false, true}));
     EXPECT_FALSE(quiet.nextFrame(200).has_value()) << "the tally goes only to metadata subscribers";
 
+    // A receiver joining now is greeted with the combined tally as it stands.
+    TestReceiver late;
+    ASSERT_TRUE(late.connectTo(sender.port()));
+    ASSERT_TRUE(late.nextFrame());
+    const std::optional<OmtFrame> greeting = late.nextFrame();
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(metadataText(*greeting), tallyText({false, true}));
+
     onAir.socket().disconnectFromHost();
     const std::optional<OmtFrame> cleared = watcher.nextFrame();
     ASSERT_TRUE(cleared);
@@ -358,8 +366,8 @@ TEST_F(OmtSenderTest, PreviewReceiversGetThePrefixOfTheSameEncoding)
     TestReceiver full;
     connectReceiver(full, {QLatin1String(kSubscribeVideoText)}, 1, 0);
     TestReceiver preview;
-    connectReceiver(preview, {QLatin1String(kSubscribeVideoText), QLatin1String(kPreviewOnText)}, 2, 0);
-    QThread::msleep(20); // the preview setting arrives right after the subscription
+    // Texts are read in order: once the subscription counts, the preview setting is in place.
+    connectReceiver(preview, {QLatin1String(kPreviewOnText), QLatin1String(kSubscribeVideoText)}, 2, 0);
 
     ASSERT_TRUE(sendPicture(testPicture(640, 360), 777, 30000, 1001));
     const std::optional<OmtFrame> whole = full.nextFrameOfType(OmtFrameType::Video);
@@ -382,7 +390,8 @@ TEST_F(OmtSenderTest, PreviewReceiversGetThePrefixOfTheSameEncoding)
 
     // Preview off again: full frames for both.
     preview.send(QLatin1String(kPreviewOffText));
-    QThread::msleep(50);
+    preview.send(QLatin1String(kSubscribeAudioText));
+    ASSERT_TRUE(waitUntil([&] { return sender.audioSubscriberCount() == 1; }));
     ASSERT_TRUE(sendPicture(testPicture(640, 360), 778));
     const std::optional<OmtFrame> again = preview.nextFrameOfType(OmtFrameType::Video);
     ASSERT_TRUE(again);
@@ -396,10 +405,9 @@ TEST_F(OmtSenderTest, HighestQualityRequestChoosesTheProfile)
     // others the extended one (first byte 3), which shows on the wire which profile ran.
     startSender();
     TestReceiver low;
-    connectReceiver(low, {QLatin1String(kSubscribeVideoText), qualitySettingsText(OmtQualityLow)}, 1, 0);
+    connectReceiver(low, {qualitySettingsText(OmtQualityLow), QLatin1String(kSubscribeVideoText)}, 1, 0);
     TestReceiver high;
-    connectReceiver(high, {QLatin1String(kSubscribeVideoText), qualitySettingsText(OmtQualityHigh)}, 2, 0);
-    QThread::msleep(20);
+    connectReceiver(high, {qualitySettingsText(OmtQualityHigh), QLatin1String(kSubscribeVideoText)}, 2, 0);
     const QImage picture = testPicture(64, 48);
 
     ASSERT_TRUE(sendPicture(picture, 1));
@@ -501,7 +509,8 @@ TEST_P(SenderBacklogTest, SlowReceiverLosesWholeFramesOthersGetAll)
     for (size_t i = 0; i < sound.size(); ++i)
         sound[i] = float(i % 100) / 100.0f;
 
-    const int frames = 80;
+    // Enough data to fill the kernel's socket buffers on both ends and then the backlog.
+    const int frames = video ? 160 : 80;
     for (int i = 0; i < frames; ++i) {
         const bool sent = video ? sendPicture(picture, i)
                                 : sender.sendAudio(sound.data(), 2, 65536, 48000, i);

@@ -174,14 +174,19 @@ void OmtReceiver::report()
         }
         printLine(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)));
     } else {
-        QString text = QStringLiteral("%1s video %2 fps").arg(t, 0, 'f', 1).arg(fps, 0, 'f', 1);
-        if (m_videoFrames > 0) {
-            text += QStringLiteral(" %1x%2%3%4").arg(m_lastVideo.width).arg(m_lastVideo.height)
-                        .arg(alpha ? QStringLiteral(" alpha") : QString(), preview ? QStringLiteral(" preview") : QString());
+        QString text = QStringLiteral("%1s:").arg(t, 0, 'f', 1);
+        if (m_options.video) {
+            text += QStringLiteral(" video %1 fps").arg(fps, 0, 'f', 1);
+            if (m_videoFrames > 0) {
+                text += QStringLiteral(" %1x%2%3%4").arg(m_lastVideo.width).arg(m_lastVideo.height)
+                            .arg(alpha ? QStringLiteral(" alpha") : QString(), preview ? QStringLiteral(" preview") : QString());
+            }
+            text += QLatin1Char(',');
         }
-        text += QStringLiteral(", %1 Mb/s").arg(mbps, 0, 'f', 2);
+        text += QStringLiteral(" %1 Mb/s").arg(mbps, 0, 'f', 2);
         if (m_audioFrames > 0) {
-            text += QStringLiteral(", audio %1 Hz %2 ch peak %3")
+            text += QStringLiteral(", audio %1 fps %2 Hz %3 ch peak %4")
+                        .arg(audioFps, 0, 'f', 1)
                         .arg(m_lastAudio.sampleRate)
                         .arg(m_lastAudio.channels)
                         .arg(double(m_period.audioPeak), 0, 'f', 3);
