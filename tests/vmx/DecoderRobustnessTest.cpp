@@ -42,6 +42,7 @@ TEST(DecoderSizes, RefusesSizesOutsideTheCodecRange)
         {16, 16, true}, {7680, 4320, true}, {18, 17, true}, {1366, 768, true},
         {15, 16, false}, {17, 16, false}, {14, 16, false}, {16, 15, false},
         {7682, 16, false}, {16, 4321, false}, {0, 0, false}, {-16, 16, false},
+        {64, 4080, true}, {64, 4081, false}, {64, 4304, false}, {64, 4305, true},
     };
     for (const Size &s : sizes)
         EXPECT_EQ(vmx::Decoder::create(s.width, s.height, false, 0) != nullptr, s.accepted)
@@ -114,20 +115,21 @@ TEST(DecoderLoad, RefusesUnusableOutputBuffers)
     EXPECT_TRUE(decoder->decodeBgrx(out.data(), 4 * 32)) << decoder->lastError();
 }
 
-// The largest height has 270 slices, stored as 270 mod 256 = 14; heights with 256..269 slices
-// cannot be told apart from small pictures and are refused whatever the byte says.
-TEST(DecoderLoad, SliceCountWrapsOnlyForTheLargestHeight)
+// The largest height has 270 slices, stored as 270 mod 256 = 14; any other byte is refused.
+TEST(DecoderLoad, SliceCountWrapsForTheLargestHeight)
 {
     auto tallest = vmx::Decoder::create(7680, 4320, false, 0);
     const std::vector<uint8_t> frame = vmxtest::FlatFrame{.width = 7680, .height = 4320}.build();
     ASSERT_EQ(frame[2], 14);
     ASSERT_TRUE(tallest->load(frame.data(), frame.size())) << tallest->lastError();
+    std::vector<uint8_t> pixels = picture(*tallest);
+    ASSERT_TRUE(tallest->decodeBgrx(pixels.data(), 4 * 7680)) << tallest->lastError();
+    EXPECT_EQ(uniformColour(pixels), (std::array<uint8_t, 4>{130, 130, 130, 255}));
 
-    auto between = vmx::Decoder::create(64, 4100, false, 0);
-    ASSERT_TRUE(between);
-    for (int byte : {0, 1, 2, 3, 14}) {
-        const std::vector<uint8_t> f = vmxtest::FlatFrame{.width = 64, .height = 4100, .sliceCountByte = byte}.build();
-        EXPECT_FALSE(between->load(f.data(), f.size())) << byte;
+    for (int byte : {0, 13, 15}) {
+        std::vector<uint8_t> wrong = frame;
+        wrong[2] = static_cast<uint8_t>(byte);
+        EXPECT_FALSE(tallest->load(wrong.data(), wrong.size())) << byte;
     }
 }
 

@@ -32,7 +32,7 @@ int decodeCommand(const std::vector<std::string> &words)
     auto decoder = vmx::Decoder::create(width, height, alpha, colorSpace);
     if (!decoder)
         return fail(kExitFailure, "cannot decode a " + std::to_string(width) + "x" + std::to_string(height)
-                + " picture (the width must be even, the size within 16x16..7680x4320)");
+                + " picture (the width must be even, the size within 16x16..7680x4320, the height not 4081..4304)");
     if (!decoder->load(frame.data(), frame.size()))
         return fail(kExitFailure, args.positional()[0] + ": " + decoder->lastError());
 

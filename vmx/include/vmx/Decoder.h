@@ -12,7 +12,8 @@ namespace vmx {
 // Not thread-safe: one caller at a time; the decoder spreads each picture over its own workers.
 class Decoder {
 public:
-    // Null when the size is refused (odd width, outside 16x16..7680x4320).
+    // Null when the size is refused: odd width, outside 16x16..7680x4320, or a height of 4081..4304
+    // rows, whose slice count (256..269) the one-byte field of a frame cannot hold.
     // alpha: whether frames carry an alpha plane. colorSpace: 601, 709, or 0 to choose by height.
     static std::unique_ptr<Decoder> create(int width, int height, bool alpha, int colorSpace);
     ~Decoder();

@@ -76,8 +76,9 @@ struct Decoder::Private {
 
 std::unique_ptr<Decoder> Decoder::create(int width, int height, bool alpha, int colorSpace)
 {
+    // Frames of heights whose slice count does not fit the header byte can never be loaded.
     const std::optional<Geometry> geometry = Geometry::make(width, height, alpha);
-    if (!geometry)
+    if (!geometry || heightUndecodable(height))
         return nullptr;
     auto d = std::make_unique<Private>();
     d->geometry = *geometry;
