@@ -13,10 +13,10 @@ QRect regionOnPicture(const CaptureTarget &target, int width, int height)
     return whole;
 }
 
-PumpPicture preparePumpPicture(const FramePixels &view, const CaptureTarget &target, bool fullHd)
+FramePixels preparePumpPicture(const FramePixels &view, const CaptureTarget &target, bool fullHd)
 {
     const QRect area = regionOnPicture(target, view.width, view.height);
-    PumpPicture picture;
+    FramePixels picture;
     picture.width = area.width() & ~1;
     picture.height = area.height();
     picture.bytesPerLine = view.bytesPerLine;

@@ -44,8 +44,8 @@ void SendPump::tick()
     const std::optional<FramePixels> view = framePixels(frame);
     if (!view)
         return;
-    const PumpPicture picture = preparePumpPicture(*view, m_target, m_core->fullHdForPump());
-    if (!picture.isSendable())
+    const FramePixels picture = preparePumpPicture(*view, m_target, m_core->fullHdForPump());
+    if (!isSendable(picture))
         return;
     if (m_core->omtSender().sendVideo(picture.bits, picture.bytesPerLine, picture.width, picture.height,
                                       false, m_fps, 1, -1))

@@ -3,7 +3,7 @@
 
 #include "tests/omt/QtPrinters.h"
 #include "tests/omt/TestPictures.h"
-#include "tests/omt/TestReceiver.h"
+#include "tests/common/OmtTestReceiver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -72,15 +72,7 @@ class OmtReceiveToolTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OmtSenderConfig config;
-        config.name = QStringLiteral("Tool");
-        config.machineName = QStringLiteral("HOST");
-        config.bindAddress = QHostAddress(QHostAddress::LocalHost);
-        config.portMin = 0;
-        config.advertise = false;
-        config.productName = QStringLiteral("ORVA Riradi Dezuro");
-        config.manufacturer = QStringLiteral("ORVA");
-        config.version = QStringLiteral("0.2.0");
+        const OmtSenderConfig config = loopbackSenderConfig(QStringLiteral("Tool"));
         QString error;
         ASSERT_TRUE(sender.start(config, &error)) << error.toStdString();
         ASSERT_TRUE(dir.isValid());

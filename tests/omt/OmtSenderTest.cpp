@@ -4,7 +4,7 @@
 
 #include "tests/omt/QtPrinters.h"
 #include "tests/omt/TestPictures.h"
-#include "tests/omt/TestReceiver.h"
+#include "tests/common/OmtTestReceiver.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -33,16 +33,7 @@ const QString kInfo = QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro
 
 OmtSenderConfig loopbackConfig()
 {
-    OmtSenderConfig config;
-    config.name = QStringLiteral("Test");
-    config.machineName = QStringLiteral("HOST");
-    config.bindAddress = QHostAddress(QHostAddress::LocalHost);
-    config.portMin = 0;
-    config.advertise = false;
-    config.productName = QStringLiteral("ORVA Riradi Dezuro");
-    config.manufacturer = QStringLiteral("ORVA");
-    config.version = QStringLiteral("0.2.0");
-    return config;
+    return loopbackSenderConfig(QStringLiteral("Test"));
 }
 
 // Collects warnings from any thread.

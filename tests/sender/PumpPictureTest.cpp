@@ -47,9 +47,9 @@ TEST(PumpPicture, SizesFollowTheFullHdCapAndEvenWidth)
         const QImage image = positionPicture(c.picture.width(), c.picture.height());
         const auto view = framePixels(CapturedFrame{image, 0});
         ASSERT_TRUE(view);
-        const PumpPicture picture = preparePumpPicture(*view, targetFromString(QLatin1String(c.target)), c.fullHd);
+        const FramePixels picture = preparePumpPicture(*view, targetFromString(QLatin1String(c.target)), c.fullHd);
         EXPECT_EQ(QSize(picture.width, picture.height), c.sent) << c.target << " " << c.picture.width();
-        EXPECT_EQ(picture.isSendable(), c.sent.width() >= 16 && c.sent.height() >= 16);
+        EXPECT_EQ(isSendable(picture), c.sent.width() >= 16 && c.sent.height() >= 16);
     }
 }
 
@@ -60,7 +60,7 @@ TEST(PumpPicture, CropIsAViewIntoTheCapturedPicture)
     ASSERT_TRUE(view);
     EXPECT_EQ(view->bits, image.constBits()); // no copy for a 32-bit picture
 
-    const PumpPicture picture = preparePumpPicture(*view, targetFromString("region:0:101,50,33,20"), true);
+    const FramePixels picture = preparePumpPicture(*view, targetFromString("region:0:101,50,33,20"), true);
     EXPECT_EQ(picture.width, 32);
     EXPECT_EQ(picture.height, 20);
     EXPECT_TRUE(picture.holder.isNull());

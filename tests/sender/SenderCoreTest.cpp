@@ -1,5 +1,5 @@
-#include "OmtTestClient.h"
 #include "ScriptedCapture.h"
+#include "tests/common/OmtTestReceiver.h"
 
 #include "sender/core/SenderCore.h"
 #include "vamu/omt/OmtDiscovery.h"
@@ -198,24 +198,25 @@ TEST_F(SenderCoreTest, PumpSendsTheLatestPictureOnlyToVideoSubscribers)
     picture.fill(Qt::darkCyan);
     capture->push(picture);
 
-    OmtTestClient client;
+    TestReceiver client;
     ASSERT_TRUE(client.connectTo(core->omtPort()));
     client.send(QString::fromLatin1(vamu::omt::kSubscribeMetadataText));
     // Connected but not subscribed to video: nothing is encoded.
-    client.waitFor([] { return false; }, 300);
+    EXPECT_FALSE(client.nextFrameOfType(vamu::omt::OmtFrameType::Video, 300));
     EXPECT_EQ(core->omtSender().stats().videoFrames, 0);
-    EXPECT_EQ(client.videoFrames, 0);
 
     client.send(QString::fromLatin1(vamu::omt::kSubscribeVideoText));
     // One picture from the capture, re-sent at the pump's rate while the capture stalls.
-    ASSERT_TRUE(client.waitFor([&] { return client.videoFrames >= 10; }));
-    EXPECT_EQ(client.lastVideo.video.width, 320);
-    EXPECT_EQ(client.lastVideo.video.height, 180);
-    EXPECT_TRUE(client.error.isEmpty());
+    for (int i = 0; i < 10; ++i) {
+        const auto video = client.nextFrameOfType(vamu::omt::OmtFrameType::Video);
+        ASSERT_TRUE(video) << "picture " << i << " " << client.streamError().toStdString();
+        EXPECT_EQ(video->video.width, 320);
+        EXPECT_EQ(video->video.height, 180);
+    }
 
     // The receiver's tally shows in the status.
     client.send(vamu::omt::tallyText({false, true}));
-    ASSERT_TRUE(client.waitFor([&] { return core->status().onProgram; }));
+    ASSERT_TRUE(waitUntil([&] { return core->status().onProgram; }));
     const SenderStatus status = core->status();
     EXPECT_EQ(status.receivers, 1);
     EXPECT_EQ(status.frameSize, QSize(320, 180));

@@ -1,4 +1,4 @@
-#include "tests/omt/TestReceiver.h"
+#include "tests/common/OmtTestReceiver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -68,4 +68,18 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+vamu::omt::OmtSenderConfig loopbackSenderConfig(const QString &name)
+{
+    vamu::omt::OmtSenderConfig config;
+    config.name = name;
+    config.machineName = QStringLiteral("HOST");
+    config.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    config.portMin = 0;
+    config.advertise = false;
+    config.productName = QStringLiteral("ORVA Riradi Dezuro");
+    config.manufacturer = QStringLiteral("ORVA");
+    config.version = QStringLiteral("0.2.0");
+    return config;
 }

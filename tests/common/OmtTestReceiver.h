@@ -2,6 +2,7 @@
 
 #include "vamu/omt/OmtFrame.h"
 #include "vamu/omt/OmtReceiveBuffer.h"
+#include "vamu/omt/OmtSenderConfig.h"
 
 #include <QTcpSocket>
 
@@ -32,3 +33,7 @@ private:
 
 // Runs the event loop of the test thread until done() holds or the time is up.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+
+// A sender configuration that listens on a loopback port the system picks and announces
+// nothing.
+vamu::omt::OmtSenderConfig loopbackSenderConfig(const QString &name);
