@@ -9,19 +9,7 @@ namespace {
 
 using vmxtest::Vector;
 
-struct Case {
-    Vector vector;
-    vmx::CpuPath path;
-};
-
-std::vector<Case> allCases()
-{
-    std::vector<Case> cases;
-    for (const Vector &v : vmxtest::vectors())
-        for (vmx::CpuPath path : vmxtest::availablePaths())
-            cases.push_back({v, path});
-    return cases;
-}
+using Case = vmxtest::VectorOnPath;
 
 class DecoderVectors : public testing::TestWithParam<Case> {};
 
@@ -96,13 +84,7 @@ TEST_P(DecoderVectors, DecodesPictureAndPreviewExactly)
     EXPECT_NE(decoder->lastError(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllVectors, DecoderVectors, testing::ValuesIn(allCases()),
-    [](const testing::TestParamInfo<Case> &param) {
-        std::string name = param.param.vector.tag + "_" + vmx::cpuPathName(param.param.path);
-        for (char &c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(AllVectors, DecoderVectors, testing::ValuesIn(vmxtest::vectorsOnEveryPath()),
+    [](const testing::TestParamInfo<Case> &test) { return vmxtest::vectorOnPathName(test.param); });
 
 } // namespace

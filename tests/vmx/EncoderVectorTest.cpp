@@ -10,19 +10,7 @@ namespace {
 
 using vmxtest::Vector;
 
-struct Case {
-    Vector vector;
-    vmx::CpuPath path;
-};
-
-std::vector<Case> allCases()
-{
-    std::vector<Case> cases;
-    for (const Vector &v : vmxtest::vectors())
-        for (vmx::CpuPath path : vmxtest::availablePaths())
-            cases.push_back({v, path});
-    return cases;
-}
+using Case = vmxtest::VectorOnPath;
 
 class EncoderVectors : public testing::TestWithParam<Case> {};
 
@@ -60,13 +48,8 @@ TEST_P(EncoderVectors, ReproducesFrameBytes)
     }
 }
 
-std::string caseName(const testing::TestParamInfo<Case> &info)
-{
-    return info.param.vector.tag + "_" + (info.param.path == vmx::CpuPath::Scalar ? "scalar"
-                                          : info.param.path == vmx::CpuPath::Sse41 ? "sse41"
-                                                                                   : "avx2");
-}
 
-INSTANTIATE_TEST_SUITE_P(AllVectors, EncoderVectors, testing::ValuesIn(allCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(AllVectors, EncoderVectors, testing::ValuesIn(vmxtest::vectorsOnEveryPath()),
+    [](const testing::TestParamInfo<Case> &test) { return vmxtest::vectorOnPathName(test.param); });
 
 } // namespace

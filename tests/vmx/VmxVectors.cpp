@@ -1,5 +1,7 @@
 #include "tests/vmx/VmxVectors.h"
 
+#include <cctype>
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -82,6 +84,29 @@ std::string firstDifference(const uint8_t *actual, int actualStride, const uint8
         }
     }
     return {};
+}
+
+std::vector<VectorOnPath> vectorsOnEveryPath()
+{
+    std::vector<VectorOnPath> cases;
+    for (const Vector &v : vectors())
+        for (vmx::CpuPath path : availablePaths())
+            cases.push_back({v, path});
+    return cases;
+}
+
+std::string vectorOnPathName(const VectorOnPath &param)
+{
+    std::string name = param.vector.tag + "_" + vmx::cpuPathName(param.path);
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_'; // test names take letters, digits and underscores only
+    return name;
+}
+
+void PrintTo(const VectorOnPath &param, std::ostream *out)
+{
+    *out << vectorOnPathName(param);
 }
 
 } // namespace vmxtest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,16 @@ std::vector<uint8_t> readFile(const std::string &path);
 
 // The CPU paths this machine can run, scalar first.
 std::vector<vmx::CpuPath> availablePaths();
+
+// Every reference frame on every CPU path this machine can run: the parameters of the
+// vector tests, named "<tag>_<path>".
+struct VectorOnPath {
+    Vector vector;
+    vmx::CpuPath path;
+};
+std::vector<VectorOnPath> vectorsOnEveryPath();
+std::string vectorOnPathName(const VectorOnPath &param);
+void PrintTo(const VectorOnPath &param, std::ostream *out);
 
 // Sets a forced CPU path for the lifetime of the object.
 class ScopedCpuPath {

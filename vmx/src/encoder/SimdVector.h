@@ -9,6 +9,8 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include <cstdint>
 
 namespace vmx {
@@ -27,9 +29,9 @@ struct Vec128 {
     // 8 bytes per half, widened to 16 bits: half h reads p + 8h.
     static T loadBytes(const uint8_t *p) { return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))); }
     // 16 bytes per half: half h reads p + h * halfStride.
-    static T load(const uint8_t *p, ptrdiff_t) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+    static T load(const uint8_t *p, std::ptrdiff_t) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
     // Half h of `x` to p + h * halfStride (16 bytes each).
-    static void storeHalves(int16_t *p, ptrdiff_t, T x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x); }
+    static void storeHalves(int16_t *p, std::ptrdiff_t, T x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x); }
 
     static T add16(T a, T b) { return _mm_add_epi16(a, b); }
     static T sub16(T a, T b) { return _mm_sub_epi16(a, b); }
@@ -77,11 +79,11 @@ struct Vec256 {
     {
         return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
     }
-    static T load(const uint8_t *p, ptrdiff_t halfStride)
+    static T load(const uint8_t *p, std::ptrdiff_t halfStride)
     {
         return _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(p + halfStride), reinterpret_cast<const __m128i *>(p));
     }
-    static void storeHalves(int16_t *p, ptrdiff_t halfStride, T x)
+    static void storeHalves(int16_t *p, std::ptrdiff_t halfStride, T x)
     {
         _mm256_storeu2_m128i(reinterpret_cast<__m128i *>(p + halfStride), reinterpret_cast<__m128i *>(p), x);
     }
