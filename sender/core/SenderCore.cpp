@@ -3,7 +3,7 @@
 #include "sender/core/FramePixels.h"
 #include "sender/core/PumpPicture.h"
 #include "sender/core/SendPump.h"
-#include "sender/shell/ApplicationIdentity.h"
+#include "sender/core/ApplicationIdentity.h"
 #include "vamu/omt/OmtSender.h"
 #include "vamu/omt/OmtSourceName.h"
 

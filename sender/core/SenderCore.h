@@ -2,7 +2,7 @@
 
 #include "sender/capture/CaptureSource.h"
 #include "sender/core/SenderStatus.h"
-#include "sender/shell/SenderSettings.h"
+#include "sender/core/SenderSettings.h"
 
 #include <QHostAddress>
 #include <QObject>

@@ -2,10 +2,10 @@
 
 #include "sender/capture/PatternCapture.h"
 #include "sender/core/SenderCore.h"
-#include "sender/shell/ApplicationIdentity.h"
+#include "sender/core/ApplicationIdentity.h"
 #include "sender/shell/CommandLine.h"
 #include "sender/shell/QuitOnSignal.h"
-#include "sender/shell/SenderSettings.h"
+#include "sender/core/SenderSettings.h"
 #include "sender/shell/StatusLog.h"
 
 #include <QApplication>

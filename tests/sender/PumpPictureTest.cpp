@@ -1,6 +1,6 @@
 #include "sender/core/FramePixels.h"
 #include "sender/core/PumpPicture.h"
-#include "sender/shell/SenderSettings.h"
+#include "sender/core/SenderSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ScriptedCapture.h"
 
-#include "sender/shell/SenderSettings.h"
+#include "sender/core/SenderSettings.h"
 
 using namespace orva::sender;
 

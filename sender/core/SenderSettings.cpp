@@ -1,4 +1,4 @@
-#include "sender/shell/SenderSettings.h"
+#include "sender/core/SenderSettings.h"
 
 #include "vamu/omt/OmtHostName.h"
 

@@ -1,4 +1,4 @@
-#include "sender/shell/ApplicationIdentity.h"
+#include "sender/core/ApplicationIdentity.h"
 
 #include <QCoreApplication>
 
