@@ -3,6 +3,7 @@
 #include "sender/capture/PatternCapture.h"
 #include "sender/core/SenderCore.h"
 #include "sender/core/ApplicationIdentity.h"
+#include "sender/shell/Autostart.h"
 #include "sender/shell/CommandLine.h"
 #include "sender/shell/QuitOnSignal.h"
 #include "sender/core/SenderSettings.h"
@@ -84,7 +85,7 @@ int runSender(int argc, char **argv)
     }
 
     QSettings store;
-    const SenderSettings startupSettings = loadSenderSettings(store);
+    SenderSettings startupSettings = loadSenderSettings(store);
     const bool hadTarget = store.contains(QStringLiteral("target"));
 
     // Before any window: --lang for this run only, else the stored choice, else the system's.
@@ -103,6 +104,8 @@ int runSender(int argc, char **argv)
     const PortRange ports = portRangeFromOption(parser.value(QLatin1String(option::kPort)));
     core.setNetwork(listenAddress, ports.lowest, ports.highest,
                     !parser.isSet(QLatin1String(option::kNoAdvertise)));
+    // The autostart entry, not the stored flag, says whether the program starts with the system.
+    startupSettings.autostart = isAutostartEnabled();
     core.applySettings(startupSettings);
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&core, &store] {
