@@ -119,7 +119,8 @@ void runCase(Pacing pacing, int fps, int seconds)
     TickRecorder recorder(pacing, fps, clock);
     recorder.moveToThread(&thread);
     thread.start();
-    QMetaObject::invokeMethod(&recorder, [&] { recorder.start(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &recorder, [&] { recorder.start(); }, Qt::BlockingQueuedConnection);
     QThread::sleep(seconds);
     QThread *const here = QThread::currentThread();
     QMetaObject::invokeMethod(
@@ -178,8 +179,8 @@ int main(int argc, char **argv)
                 rates.append(std::max(1, rate.toInt()));
         }
     }
-    std::printf("%-4s %-18s %6s %10s %12s %12s %9s %9s %9s %8s\n", "fps", "pacing", "ticks", "ticks/s",
-                "mean ms", "vs 1/fps", "sd ms", "late ms", "short ms", "skipped");
+    std::printf("%-4s %-18s %6s %10s %12s %12s %9s %9s %9s %8s\n", "fps", "pacing", "ticks", "ticks/s", "mean ms",
+                "vs 1/fps", "sd ms", "late ms", "short ms", "skipped");
     for (const int fps : rates) {
         for (const Pacing pacing : {Pacing::Deadlines, Pacing::WholeMsInterval, Pacing::DeadlinesWithStalls})
             runCase(pacing, fps, seconds);

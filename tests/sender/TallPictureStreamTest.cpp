@@ -16,8 +16,9 @@ namespace {
 
 bool near(QRgb pixel, QRgb expected, int tolerance = 24)
 {
-    return std::abs(qRed(pixel) - qRed(expected)) <= tolerance && std::abs(qGreen(pixel) - qGreen(expected)) <= tolerance
-        && std::abs(qBlue(pixel) - qBlue(expected)) <= tolerance;
+    return std::abs(qRed(pixel) - qRed(expected)) <= tolerance
+           && std::abs(qGreen(pixel) - qGreen(expected)) <= tolerance
+           && std::abs(qBlue(pixel) - qBlue(expected)) <= tolerance;
 }
 
 } // namespace

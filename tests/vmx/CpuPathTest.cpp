@@ -11,8 +11,7 @@ constexpr uint32_t kEverything = 0xffffffffu;
 
 TEST(CpuPath, EveryFeatureAPathIsCompiledWithIsRequired)
 {
-    const struct
-    {
+    const struct {
         const char *cpu;
         uint32_t features;
         CpuPath path;

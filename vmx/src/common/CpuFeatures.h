@@ -32,7 +32,8 @@ enum CpuFeature : uint32_t {
 // enable nothing beyond its path's list.
 inline constexpr uint32_t kSse41PathFeatures = FeatureSse3 | FeatureSsse3 | FeatureSse41;
 inline constexpr uint32_t kAvx2PathFeatures = kSse41PathFeatures | FeatureSse42 | FeaturePopcnt | FeatureAvx
-    | FeatureAvx2 | FeatureBmi2 | FeatureLzcnt | FeatureXsave | FeatureOsAvxState;
+                                              | FeatureAvx2 | FeatureBmi2 | FeatureLzcnt | FeatureXsave
+                                              | FeatureOsAvxState;
 
 // The extensions the compiler may use in the file that calls this (its predefined macros).
 constexpr uint32_t compiledFeatures()
@@ -81,10 +82,7 @@ constexpr uint32_t compiledFeatures()
 }
 
 // Whether a file compiled with `compiled` may serve as a kernel of `pathFeatures`.
-constexpr bool compiledWithin(uint32_t compiled, uint32_t pathFeatures)
-{
-    return (compiled & ~pathFeatures) == 0;
-}
+constexpr bool compiledWithin(uint32_t compiled, uint32_t pathFeatures) { return (compiled & ~pathFeatures) == 0; }
 
 // The best path a CPU with these features can run.
 CpuPath cpuPathFor(uint32_t features);
