@@ -1,13 +1,10 @@
 #include "sender/core/SendPump.h"
 
 #include "sender/core/FramePixels.h"
+#include "sender/core/FrameTicker.h"
 #include "sender/core/PumpPicture.h"
 #include "sender/core/SenderCore.h"
 #include "vamu/omt/OmtSender.h"
-
-#include <QTimer>
-
-#include <algorithm>
 
 namespace orva::sender {
 
@@ -20,17 +17,15 @@ SendPump::SendPump(SenderCore *core, CaptureTarget target, int fps)
 
 void SendPump::start()
 {
-    m_timer = new QTimer(this);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    m_timer->setInterval(std::max(1, 1000 / std::max(m_fps, 1)));
-    connect(m_timer, &QTimer::timeout, this, &SendPump::tick);
-    m_timer->start();
+    m_ticker = new FrameTicker(m_fps, this);
+    connect(m_ticker, &FrameTicker::due, this, &SendPump::tick);
+    m_ticker->start();
 }
 
 void SendPump::stop()
 {
-    if (m_timer)
-        m_timer->stop();
+    if (m_ticker)
+        m_ticker->stop();
 }
 
 void SendPump::tick()

@@ -4,6 +4,7 @@
 #include "tests/omt/QtPrinters.h"
 #include "tests/omt/TestPictures.h"
 #include "tests/common/OmtTestReceiver.h"
+#include "OrvaVersion.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -130,7 +131,7 @@ TEST_F(OmtReceiveToolTest, SavesThePictureThatWasSentAndRoundTripsTheTally)
     const QJsonObject summary = result.summary();
     EXPECT_EQ(summary.value(QStringLiteral("videoFrames")).toInt(), 5);
     EXPECT_EQ(summary.value(QStringLiteral("info")).toString(),
-              QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="0.2.0" />)"));
+              QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="%1" />)").arg(QLatin1String(orva::kVersion)));
     // The receiver said "on program"; the sender's combined tally came back saying so.
     EXPECT_EQ(summary.value(QStringLiteral("tally")).toString(), tallyText({false, true}));
 

@@ -1,4 +1,5 @@
 #include "ProgramRunner.h"
+#include "OrvaVersion.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -10,7 +11,7 @@ TEST(Program, VersionAndHelp)
     const auto version = runner.run({"--version"});
     ASSERT_TRUE(version.finished);
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out.trimmed(), QStringLiteral("RiradiDezuro 0.2.0"));
+    EXPECT_EQ(version.out.trimmed(), QStringLiteral("RiradiDezuro %1").arg(QLatin1String(orva::kVersion)));
 
     const auto help = runner.run({"--help"});
     ASSERT_TRUE(help.finished);

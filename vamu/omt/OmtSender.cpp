@@ -75,15 +75,39 @@ bool OmtSender::start(const OmtSenderConfig &config, QString *error)
         QMap<QString, QString> txt = config.txt;
         if (!txt.contains(QStringLiteral("n")))
             txt.insert(QStringLiteral("n"), m_fullName);
-        m_registrationId = OmtDiscovery::instance()->registerSource(m_fullName, m_port, txt);
+        // Whether the source is advertised is known only once DNS-SD has answered: the
+        // log says so then, and again whenever it changes.
+        OmtDiscovery *discovery = OmtDiscovery::instance();
+        m_announcement = connect(discovery, &OmtDiscovery::announcementChanged, this,
+                                 [this](int id, bool announced, const QString &text) {
+                                     if (id != 0 && id == m_registrationId)
+                                         logAnnouncement(announced, text);
+                                 });
+        m_registrationId = discovery->registerSource(m_fullName, m_port, txt);
     }
-    qInfo("OMT sender \"%s\" listening on %s:%u%s", qUtf8Printable(m_fullName),
-          qUtf8Printable(config.bindAddress.toString()), unsigned(m_port), config.advertise ? " (advertised)" : "");
+    qInfo("OMT sender \"%s\" listening on %s:%u", qUtf8Printable(m_fullName),
+          qUtf8Printable(m_config.bindAddress.toString()), unsigned(m_port));
     return true;
+}
+
+void OmtSender::logAnnouncement(bool announced, const QString &text) const
+{
+    const QByteArray name = m_fullName.toUtf8();
+    const QByteArray address = m_config.bindAddress.toString().toUtf8();
+    if (announced && text.isEmpty())
+        qInfo("OMT sender \"%s\" listening on %s:%u (advertised)", name.constData(), address.constData(),
+              unsigned(m_port));
+    else if (announced)
+        qInfo("OMT sender \"%s\" listening on %s:%u (advertised as \"%s\")", name.constData(), address.constData(),
+              unsigned(m_port), qUtf8Printable(text));
+    else
+        qWarning("OMT sender \"%s\" listening on %s:%u (not advertised: %s)", name.constData(), address.constData(),
+                 unsigned(m_port), qUtf8Printable(text));
 }
 
 void OmtSender::stop()
 {
+    disconnect(m_announcement);
     if (m_registrationId != 0) {
         OmtDiscovery::instance()->unregisterSource(m_registrationId);
         m_registrationId = 0;

@@ -60,6 +60,7 @@ signals:
 private:
     int chooseQuality() const;
     void endThread();
+    void logAnnouncement(bool announced, const QString &text) const;
 
     VmxEncoder m_encoder;
     QMutex m_videoLock;
@@ -74,6 +75,7 @@ private:
     QString m_fullName;
     quint16 m_port = 0;
     int m_registrationId = 0;
+    QMetaObject::Connection m_announcement;
     qint64 m_startNs = 0;
 };
 
