@@ -1,3 +1,4 @@
+#include "OrvaVersion.h"
 #include "sender/ui/AboutBox.h"
 #include "sender/ui/Theme.h"
 #include "sender/ui/UiLanguage.h"
@@ -86,12 +87,12 @@ void checkAboutBox(const char *language, const QString &heading, const QString &
 
 TEST(AboutBox, KoreanWithTheLicenceTabs)
 {
-    checkAboutBox("ko", QStringLiteral("ORVA 화면 보내기 0.2.0"), QStringLiteral("정보"));
+    checkAboutBox("ko", QStringLiteral("ORVA 화면 보내기 ") + QLatin1String(orva::kVersion), QStringLiteral("정보"));
 }
 
 TEST(AboutBox, EnglishKeepsTheTabTitles)
 {
-    checkAboutBox("en", QStringLiteral("ORVA Riradi Dezuro 0.2.0"), QStringLiteral("About"));
+    checkAboutBox("en", QStringLiteral("ORVA Riradi Dezuro ") + QLatin1String(orva::kVersion), QStringLiteral("About"));
 }
 
 TEST(AboutBox, LicenceOfTheTransportSaysWhatThisProgramIs)
