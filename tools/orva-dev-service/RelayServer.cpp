@@ -127,8 +127,7 @@ void RelayServer::accept()
         connect(connection->helloTimer, &QTimer::timeout, this, [this, number] {
             if (Connection *c = find(number)) {
                 note(*c, QStringLiteral("no hello within %1 ms").arg(HelloTimeoutMs));
-                c->closing = true;
-                c->socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("hello"));
+                closeConnection(*c, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("hello"));
             }
         });
         connection->helloTimer->start(HelloTimeoutMs);
@@ -144,8 +143,7 @@ void RelayServer::accept()
         connect(socket, &QWebSocket::binaryMessageReceived, this, [this, number](const QByteArray &) {
             if (Connection *c = find(number)) {
                 note(*c, QStringLiteral("a binary frame; only text frames are spoken here"));
-                c->closing = true;
-                c->socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("binary"));
+                closeConnection(*c, QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("binary"));
             }
         });
         // Queued, so a socket that ends while a command walks the connections is taken out
@@ -176,8 +174,7 @@ void RelayServer::onText(int number, const QString &text)
     }
     if (++connection->windowMessages > MaxMessagesPerSecond) {
         note(*connection, QStringLiteral("more than %1 messages a second").arg(MaxMessagesPerSecond));
-        connection->closing = true;
-        connection->socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("rate"));
+        closeConnection(*connection, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("rate"));
         return;
     }
 
@@ -249,8 +246,7 @@ void RelayServer::hello(Connection &connection, const QJsonObject &message)
     // One socket per device: a newer one takes over.
     for (Connection *other : targets(deviceId)) {
         send(*other, QJsonObject{{QStringLiteral("t"), QStringLiteral("replaced")}});
-        other->closing = true;
-        other->socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("replaced"));
+        closeConnection(*other, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("replaced"));
     }
 
     Device *device = m_registry.device(deviceId);
@@ -338,9 +334,15 @@ void RelayServer::send(Connection &connection, const QJsonObject &message)
 void RelayServer::fail(Connection &connection, const QString &code, QWebSocketProtocol::CloseCode closeCode)
 {
     send(connection, QJsonObject{{QStringLiteral("t"), QStringLiteral("error")}, {QStringLiteral("code"), code}});
+    closeConnection(connection, closeCode, code);
+}
+
+void RelayServer::closeConnection(Connection &connection, QWebSocketProtocol::CloseCode code, const QString &reason)
+{
     connection.closing = true;
+    connection.helloTimer->stop();
     connection.ticketTimer->stop();
-    connection.socket->close(closeCode, code);
+    connection.socket->close(code, reason);
 }
 
 void RelayServer::note(const Connection &connection, const QString &text)
@@ -418,9 +420,7 @@ bool RelayServer::sendAndClose(const QString &device, const QJsonObject &message
         return false;
     for (Connection *c : targets(device)) {
         send(*c, message);
-        c->closing = true;
-        c->ticketTimer->stop();
-        c->socket->close(code, reason);
+        closeConnection(*c, code, reason);
     }
     return true;
 }
@@ -432,6 +432,8 @@ bool RelayServer::drop(const QString &device, QString *error)
     for (Connection *c : targets(device)) {
         note(*c, QStringLiteral("dropped without a close frame"));
         c->closing = true;
+        c->helloTimer->stop();
+        c->ticketTimer->stop();
         c->socket->abort();
     }
     return true;
