@@ -101,16 +101,20 @@ void RelayServer::accept()
         socket->setParent(this);
         const int number = m_nextNumber++;
         const QUrl url = socket->requestUrl();
+        const bool deviceQuery = url.query() == QLatin1String("device=1");
+        // Any other query is not printed: a careless client might carry a ticket there.
         m_log.line(QStringLiteral("relay c%1 open %2%3")
                        .arg(number)
-                       .arg(url.path(), url.hasQuery() ? QLatin1Char('?') + url.query() : QString()));
+                       .arg(url.path(), deviceQuery ? QStringLiteral("?device=1")
+                                        : url.hasQuery() ? QStringLiteral(" (another query)")
+                                                         : QString()));
         if (int(m_connections.size()) >= MaxConnections) {
             m_log.line(QStringLiteral("relay c%1 refused: more than %2 sockets").arg(number).arg(MaxConnections));
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("busy"));
             socket->deleteLater();
             continue;
         }
-        if (url.path() != QLatin1String("/ws") || url.query() != QLatin1String("device=1")) {
+        if (url.path() != QLatin1String("/ws") || !deviceQuery) {
             m_log.line(QStringLiteral("relay c%1 refused: not a device socket address").arg(number));
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("path"));
             socket->deleteLater();
@@ -407,7 +411,9 @@ bool RelayServer::sendTextTo(const QString &device, const QString &text, QString
     if (!hasOnline(device, error))
         return false;
     for (Connection *c : targets(device)) {
-        m_log.line(QStringLiteral("relay out c%1 %2 %3").arg(c->number).arg(c->deviceId, ServiceLog::describe(text.toUtf8())));
+        m_log.line(QStringLiteral("relay out c%1 %2 %3")
+                       .arg(c->number)
+                       .arg(c->deviceId, ServiceLog::describe(text.toUtf8())));
         c->socket->sendTextMessage(text);
     }
     return true;
