@@ -138,6 +138,14 @@ public:
 class DevServiceTest : public ::testing::Test
 {
 protected:
+    void TearDown() override
+    {
+        if (!service.isRunning())
+            return;
+        service.stop();
+        EXPECT_TRUE(service.exitedCleanly()) << service.errorOutput().toStdString();
+    }
+
     void startService(const QStringList &arguments = {})
     {
         ASSERT_TRUE(service.start(arguments)) << service.lastError().toStdString();
@@ -484,6 +492,7 @@ TEST_F(DevServiceTest, OutputNeverShowsKeysTicketsOrPins)
     ASSERT_EQ(post(QStringLiteral("pair"), pairBody(pin)).status, 200);
     ASSERT_TRUE(run(QStringLiteral("devices")));
     service.stop();
+    EXPECT_TRUE(service.exitedCleanly()) << service.errorOutput().toStdString();
 
     const QString everything = service.lines().join(QLatin1Char('\n')) + service.errorOutput();
     EXPECT_TRUE(everything.contains(identity.id)); // ids are not secret; the log is there
