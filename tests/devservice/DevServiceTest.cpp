@@ -11,12 +11,15 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -467,6 +470,21 @@ TEST_F(DevServiceTest, PeersAreBounded)
     big.socket.sendTextMessage(QString(70 * 1024, QLatin1Char('x')));
     EXPECT_TRUE(big.waitClosed());
     EXPECT_EQ(big.socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+
+    // Sockets count from their first byte: silent ones fill the relay until they go.
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < 64; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(service.relayUrl().host(), quint16(service.relayUrl().port()));
+        ASSERT_TRUE(silent.back()->waitForConnected(5000));
+    }
+    RelayClient crowded;
+    crowded.socket.open(service.relaySocketUrl());
+    EXPECT_TRUE(crowded.waitClosed());
+    EXPECT_TRUE(printed(QStringLiteral("^relay refused: more than 64 connections$")));
+    silent.clear();
+    RelayClient room;
+    goOnline(room, identity);
 
     // A request past the bound is cut; the service goes on answering.
     Json huge = deviceInfo();

@@ -35,7 +35,7 @@ public:
     ~RelayServer() override;
 
     bool listenOn(const QHostAddress &address, quint16 port, QString *error);
-    quint16 port() const;
+    quint16 port() const { return m_port; }
 
     // The welcomed connections of a device, or of every device for "*"; false with a reason
     // when there are none.
@@ -92,6 +92,7 @@ private:
     ServiceLog &m_log;
     QWebSocketServer *m_server;
     std::map<int, std::unique_ptr<Connection>> m_connections;
+    quint16 m_port = 0;
     int m_nextNumber = 1;
     bool m_answerPings = true;
 };
