@@ -354,22 +354,11 @@ void RelayServer::note(const Connection &connection, const QString &text)
     m_log.line(QStringLiteral("relay note c%1 %2").arg(connection.number).arg(text));
 }
 
-std::vector<RelayServer::Connection *> RelayServer::targets(const QString &device)
+std::vector<RelayServer::Connection *> RelayServer::targets(const QString &device) const
 {
     std::vector<Connection *> out;
-    for (auto &entry : m_connections) {
-        Connection &c = *entry.second;
-        if (c.welcomed && !c.closing && (device == QLatin1String("*") || c.deviceId == device))
-            out.push_back(&c);
-    }
-    return out;
-}
-
-std::vector<const RelayServer::Connection *> RelayServer::targets(const QString &device) const
-{
-    std::vector<const Connection *> out;
     for (const auto &entry : m_connections) {
-        const Connection &c = *entry.second;
+        Connection &c = *entry.second;
         if (c.welcomed && !c.closing && (device == QLatin1String("*") || c.deviceId == device))
             out.push_back(&c);
     }

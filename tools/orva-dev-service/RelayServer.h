@@ -83,8 +83,8 @@ private:
     // Closes with a close frame; what the socket still sends is printed, not acted on.
     void closeConnection(Connection &connection, QWebSocketProtocol::CloseCode code, const QString &reason);
     void note(const Connection &connection, const QString &text);
-    std::vector<Connection *> targets(const QString &device);
-    std::vector<const Connection *> targets(const QString &device) const;
+    // The welcomed sockets of the device, or of every device for "*", that are not closing.
+    std::vector<Connection *> targets(const QString &device) const;
     Connection *find(int number);
 
     AccountRegistry &m_registry;
