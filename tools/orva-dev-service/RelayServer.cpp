@@ -155,6 +155,9 @@ void RelayServer::accept()
         connect(socket, &QWebSocket::disconnected, this, [this, number] { onClosed(number); },
                 Qt::QueuedConnection);
         m_connections.emplace(number, std::move(connection));
+        // A peer gone between the handshake and here sends no disconnected signal any more.
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            QMetaObject::invokeMethod(this, [this, number] { onClosed(number); }, Qt::QueuedConnection);
     }
 }
 
