@@ -78,7 +78,7 @@ TEST_F(SecretStoreTest, NamesFollowTheRuleAndBadOnesTouchNothing)
     for (const QString &name : {QStringLiteral("a"), QStringLiteral("0"), QStringLiteral("orva-device"), QString(64, QLatin1Char('x'))})
         EXPECT_TRUE(isValidSecretName(name)) << name.toStdString();
     for (const QString &name : {QString(), QStringLiteral("-a"), QStringLiteral("A"), QStringLiteral("orva_device"),
-                                QStringLiteral("orva.device"), QStringLiteral("../x"), QString(65, QLatin1Char('x'))}) {
+                                QStringLiteral("orva.device"), QStringLiteral("../x"), QStringLiteral("orva-device\n"), QString(65, QLatin1Char('x'))}) {
         EXPECT_FALSE(isValidSecretName(name)) << name.toStdString();
         QString error;
         EXPECT_FALSE(writeSecret(dir(), name, "x", &error));
