@@ -174,7 +174,7 @@ void OrvaLink::post(const QString &path, const QJsonObject &body, const QByteArr
         if (!self)
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray data = reply->read(kMaxReplyBytes);
+        const QByteArray data = reply->isOpen() ? reply->read(kMaxReplyBytes) : QByteArray();
         const QJsonObject object = QJsonDocument::fromJson(data).object();
         callback(status, object.value(QLatin1String("error")).toString(), object);
     });
