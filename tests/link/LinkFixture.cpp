@@ -143,5 +143,6 @@ QByteArray LinkFixture::storedIdentity() const
 
 QString LinkFixture::serviceLine(const QString &pattern, int timeoutMs)
 {
-    return service.waitForLine(QRegularExpression(pattern), timeoutMs).captured(0);
+    // The whole line, not only the part the pattern names.
+    return service.waitForLine(QRegularExpression(pattern + QStringLiteral(".*")), timeoutMs).captured(0);
 }
