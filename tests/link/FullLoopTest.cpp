@@ -1,3 +1,4 @@
+#include "LinkTestSupport.h"
 #include "tests/common/DevService.h"
 #include "tests/sender/ProgramRunner.h"
 #include "tests/sender/ScriptedCapture.h"
@@ -30,11 +31,6 @@ quint16 freeLoopbackPort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
-}
-
-QJsonObject messageOf(const QString &line)
-{
-    return QJsonDocument::fromJson(line.mid(line.indexOf(QLatin1Char('{'))).toUtf8()).object();
 }
 
 // Everything under a folder, as text, but the sealed secrets and the key.

@@ -27,18 +27,6 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 
 } // namespace
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 void LinkFixture::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());

@@ -227,3 +227,28 @@ TEST_F(PairingTest, PlainHttpToAnotherHostIsRefusedAndNothingIsSent)
     EXPECT_TRUE(service.noLineFor(QRegularExpression(QStringLiteral("^http in|^relay c\\d+ open")), 500))
         << service.lines().join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(PairingTest, TheKeyAndTicketsNeverReachATraceOrTheLog)
+{
+    // A pairing with credentials the test knows: the relay refuses the ticket, the
+    // account service refuses the key, and the link still shows neither.
+    const QString key = QStringLiteral("dvk_KNOWNKEYknownkey0123456789");
+    const QString ticket = QStringLiteral("tk_KNOWNTICKETknownticket0123");
+    makeLink();
+    ASSERT_TRUE(service
+                    .commandAndWait(QStringLiteral("reply pair once 200 {\"device_id\":\"dv_knowndevice01\",\"device_key\":\"%1\","
+                                                   "\"ticket\":\"%2\",\"ticket_ttl\":1800}")
+                                        .arg(key, ticket))
+                    .startsWith(QLatin1String("ok")));
+    const PairOutcome outcome = pair(QStringLiteral("WXYZ2345"));
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    // hello with the known ticket → "auth" error, then a ticket request with the known key → 401.
+    ASSERT_TRUE(waitForState(OrvaLink::Revoked, 10000)) << service.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(traces.filter(QStringLiteral("\"t\":\"hello\"")).isEmpty());
+    EXPECT_FALSE(service.lines().filter(QRegularExpression(QStringLiteral("/api/pairing/ticket bearer=yes"))).isEmpty());
+    for (const QString &line : traces + logLines) {
+        EXPECT_FALSE(line.contains(QStringLiteral("KNOWNKEY"), Qt::CaseInsensitive)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("KNOWNTICKET"), Qt::CaseInsensitive)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("WXYZ2345"))) << line.toStdString();
+    }
+}

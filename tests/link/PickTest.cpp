@@ -29,7 +29,7 @@ protected:
         const QString line = serviceLine(QStringLiteral("^relay in c\\d+ %1 .*\"t\":\"state\"").arg(id));
         if (line.isEmpty())
             return QJsonValue::Null;
-        return QJsonDocument::fromJson(line.mid(line.indexOf(QLatin1Char('{'))).toUtf8()).object().value(QStringLiteral("sending"));
+        return messageOf(line).value(QStringLiteral("sending"));
     }
 
     QString id;
@@ -44,7 +44,7 @@ TEST_F(PickTest, StartMakesTheCoreSendAndStopEndsIt)
     EXPECT_TRUE(link->remoteSending());
     EXPECT_TRUE(link->startedByMixer());
     const QString line = serviceLine(QStringLiteral("^relay in c\\d+ %1 .*\"t\":\"state\"").arg(id));
-    const QJsonObject state = QJsonDocument::fromJson(line.mid(line.indexOf(QLatin1Char('{'))).toUtf8()).object();
+    const QJsonObject state = messageOf(line);
     EXPECT_EQ(state.value(QStringLiteral("sending")).toString(), QStringLiteral("live"));
     const QJsonObject omt = state.value(QStringLiteral("omt")).toObject();
     EXPECT_EQ(omt.value(QStringLiteral("port")).toInt(), core->omtPort());

@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTcpSocket>
 
 using namespace orva::sender;
 
@@ -13,11 +12,6 @@ namespace {
 class RelayTest : public LinkFixture
 {
 protected:
-    // The JSON object a service log line ends with.
-    static QJsonObject messageOf(const QString &line)
-    {
-        return QJsonDocument::fromJson(line.mid(line.indexOf(QLatin1Char('{'))).toUtf8()).object();
-    }
     int countLines(const QString &pattern) const
     {
         return static_cast<int>(service.lines().filter(QRegularExpression(pattern)).size());
@@ -32,18 +26,6 @@ protected:
         });
     }
 };
-
-QByteArray greetingFrom(quint16 port)
-{
-    QTcpSocket socket;
-    QByteArray received;
-    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
-    bool closed = false;
-    QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    waitUntil([&] { return closed; }, 5000);
-    return received;
-}
 
 } // namespace
 
@@ -67,7 +49,7 @@ TEST_F(RelayTest, HelloWelcomeAndOneStateReportPerChange)
     const QString probeId = probe.value(QStringLiteral("id")).toString();
     EXPECT_EQ(probeId.size(), 22);
     // The probe answers with the id the relay was told.
-    EXPECT_EQ(greetingFrom(static_cast<quint16>(probe.value(QStringLiteral("port")).toInt())),
+    EXPECT_EQ(probeGreeting(static_cast<quint16>(probe.value(QStringLiteral("port")).toInt())),
               "ORVAPROBE1 " + probeId.toLatin1() + "\n");
 
     // The trace shows the hello without its ticket, and what came in.
