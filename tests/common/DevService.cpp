@@ -97,7 +97,11 @@ bool DevService::command(const QString &line)
     if (m_process.state() != QProcess::Running)
         return false;
     const QByteArray bytes = line.toUtf8() + '\n';
-    return m_process.write(bytes) == bytes.size();
+    if (m_process.write(bytes) != bytes.size())
+        return false;
+    // Handed to the pipe now, whatever the caller's event loop does next.
+    m_process.waitForBytesWritten(1000);
+    return true;
 }
 
 QString DevService::commandAndWait(const QString &line, int timeoutMs)

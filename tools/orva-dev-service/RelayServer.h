@@ -80,6 +80,8 @@ private:
     void armTicketTimer(Connection &connection, qint64 expiresMs);
     void send(Connection &connection, const QJsonObject &message);
     void fail(Connection &connection, const QString &code, QWebSocketProtocol::CloseCode closeCode);
+    // Closes with a close frame; what the socket still sends is printed, not acted on.
+    void closeConnection(Connection &connection, QWebSocketProtocol::CloseCode code, const QString &reason);
     void note(const Connection &connection, const QString &text);
     std::vector<Connection *> targets(const QString &device);
     std::vector<const Connection *> targets(const QString &device) const;
