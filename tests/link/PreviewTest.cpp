@@ -37,24 +37,30 @@ TEST_F(PreviewTest, WatchOnSendsJpegsAtTheAskedCadenceAndSizeWatchOffStopsThem)
     EXPECT_FALSE(core->isPreviewRunning());
 
     // One a second, fitted into 200 × 100.
+    QElapsedTimer clock;
+    QList<qint64> sentAt;
+    QObject::connect(link.get(), &OrvaLink::trace, [&](const QString &direction, const QString &text) {
+        if (direction == QLatin1String("out") && text.startsWith(QLatin1String("{\"t\":\"preview\"")))
+            sentAt.append(clock.elapsed());
+    });
+    clock.start();
     ASSERT_TRUE(service.commandAndWait(QStringLiteral("watch %1 on 1 200 100").arg(id)).startsWith(QLatin1String("ok")));
     ASSERT_TRUE(waitUntil([&] { return link->isWatched(); }));
     EXPECT_TRUE(core->isPreviewRunning());
     QList<SavedPreview> saved;
-    QList<qint64> arrivals;
-    QElapsedTimer clock;
-    clock.start();
     for (int i = 0; i < 4; ++i) {
         const QString line = serviceLine(QStringLiteral("^preview saved "), 4000);
         ASSERT_FALSE(line.isEmpty()) << "preview " << i;
-        arrivals.append(clock.elapsed());
         saved.append(parsePreview(line));
     }
-    // The first 0.8 s after the switch, then one a second (loose: the machine is shared).
-    EXPECT_LE(arrivals[0], 1500);
+    // The first 0.8 s after the switch, then one a second (as the link sent them; loose,
+    // the machine is shared).
+    ASSERT_GE(sentAt.size(), 4);
+    EXPECT_GE(sentAt[0], 700);
+    EXPECT_LE(sentAt[0], 1500);
     for (int i = 2; i < 4; ++i) {
-        EXPECT_GE(arrivals[i] - arrivals[i - 1], 700) << i;
-        EXPECT_LE(arrivals[i] - arrivals[i - 1], 1600) << i;
+        EXPECT_GE(sentAt[i] - sentAt[i - 1], 900) << i;
+        EXPECT_LE(sentAt[i] - sentAt[i - 1], 1400) << i;
     }
     for (const SavedPreview &preview : saved) {
         EXPECT_EQ(preview.size, QSize(177, 100)); // 16:9 inside the box
@@ -80,13 +86,20 @@ TEST_F(PreviewTest, WatchOnSendsJpegsAtTheAskedCadenceAndSizeWatchOffStopsThem)
     EXPECT_TRUE(service.noLineFor(QRegularExpression(QStringLiteral("^preview saved")), 2500));
 }
 
-TEST_F(PreviewTest, ALostSocketStopsPreviews)
+TEST_F(PreviewTest, ALostSocketStopsPreviewsUntilTheWelcomeAsksAgain)
 {
     makeLink(std::make_unique<PatternCapture>(QSize(640, 360)), config());
     const QString id = pairAndGoOnline();
     ASSERT_TRUE(service.commandAndWait(QStringLiteral("watch %1 on 1").arg(id)).startsWith(QLatin1String("ok")));
     ASSERT_TRUE(waitUntil([&] { return link->isWatched(); }));
+    QList<bool> watched;
+    QObject::connect(link.get(), &OrvaLink::changed, [&] { watched.append(link->isWatched()); });
     ASSERT_TRUE(service.commandAndWait(QStringLiteral("drop %1").arg(id)).startsWith(QLatin1String("ok")));
-    ASSERT_TRUE(waitUntil([&] { return !link->isWatched(); }));
-    EXPECT_FALSE(core->isPreviewRunning());
+    ASSERT_TRUE(waitUntil([&] { return watched.contains(false); }));
+    // The service still watches this device: its next welcome says so, and previews
+    // come back 0.8 s after it.
+    EXPECT_EQ(service.waitForOnlineDevice(), id);
+    service.skipOutput();
+    ASSERT_TRUE(waitUntil([&] { return link->isWatched(); }));
+    EXPECT_FALSE(serviceLine(QStringLiteral("^preview saved "), 3000).isEmpty());
 }
