@@ -107,8 +107,11 @@ TEST_F(RelayTest, PingsKeepTheSocketAndMissedPongsDropIt)
     clock.start();
     const int pingsBefore = countLines(QStringLiteral("\\{\"t\":\"ping\"\\}"));
     ASSERT_TRUE(waitForState(OrvaLink::Offline, 3000));
-    // Two unanswered pings, then the third tick closes the socket (about 3 × 400 ms).
-    EXPECT_EQ(countLines(QStringLiteral("\\{\"t\":\"ping\"\\}")) - pingsBefore, 2);
+    // Two unanswered pings, then the third tick closes the socket (about 3 × 400 ms); one
+    // more when a pong was still on its way as the service stopped answering.
+    const int unanswered = countLines(QStringLiteral("\\{\"t\":\"ping\"\\}")) - pingsBefore;
+    EXPECT_GE(unanswered, 2);
+    EXPECT_LE(unanswered, 3);
     EXPECT_GE(clock.elapsed(), 700);
     EXPECT_FALSE(serviceLine(QStringLiteral("device %1 offline").arg(id)).isEmpty());
     ASSERT_TRUE(service.commandAndWait(QStringLiteral("pongs on")).startsWith(QLatin1String("ok")));
@@ -153,7 +156,7 @@ TEST_F(RelayTest, ReplacedWaitsLongerBeforeComingBack)
     ASSERT_TRUE(waitUntil([&] { return !attempts.isEmpty(); }, 5000));
     ASSERT_FALSE(offline.isEmpty());
     const qint64 wait = attempts.first() - offline.first();
-    EXPECT_GE(wait, 1450);
+    EXPECT_GE(wait, 1500 * 93 / 100); // timers may fire a few percent early
     EXPECT_LE(wait, 2300);
     EXPECT_EQ(service.waitForOnlineDevice(), id);
     EXPECT_TRUE(waitForState(OrvaLink::Online));
