@@ -238,7 +238,7 @@ void OrvaLink::onPairReply(int status, const QString &errorCode, const QJsonObje
         return;
     }
     if (status != 200) {
-        failPairing(serverErrorText(errorCode.isEmpty() ? QString::number(status) : cutText(errorCode, 40)));
+        failPairing(serverErrorText(errorCode.isEmpty() ? QString::number(status) : plainText(errorCode, 40)));
         return;
     }
     const QString id = reply.value(QLatin1String("device_id")).toString();
