@@ -66,11 +66,14 @@ void DevService::stop()
         return;
     command(QStringLiteral("quit"));
     m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
+    const bool ended = m_process.waitForFinished(10000);
+    if (!ended) {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    m_exitedCleanly = ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     readOutput();
+    m_errors += QString::fromUtf8(m_process.readAllStandardError());
 }
 
 bool DevService::isRunning() const

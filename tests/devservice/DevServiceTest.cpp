@@ -11,12 +11,15 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -138,6 +141,14 @@ public:
 class DevServiceTest : public ::testing::Test
 {
 protected:
+    void TearDown() override
+    {
+        if (!service.isRunning())
+            return;
+        service.stop();
+        EXPECT_TRUE(service.exitedCleanly()) << service.errorOutput().toStdString();
+    }
+
     void startService(const QStringList &arguments = {})
     {
         ASSERT_TRUE(service.start(arguments)) << service.lastError().toStdString();
@@ -460,6 +471,21 @@ TEST_F(DevServiceTest, PeersAreBounded)
     EXPECT_TRUE(big.waitClosed());
     EXPECT_EQ(big.socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
 
+    // Sockets count from their first byte: silent ones fill the relay until they go.
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < 64; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(service.relayUrl().host(), quint16(service.relayUrl().port()));
+        ASSERT_TRUE(silent.back()->waitForConnected(5000));
+    }
+    RelayClient crowded;
+    crowded.socket.open(service.relaySocketUrl());
+    EXPECT_TRUE(crowded.waitClosed());
+    EXPECT_TRUE(printed(QStringLiteral("^relay refused: more than 64 connections$")));
+    silent.clear();
+    RelayClient room;
+    goOnline(room, identity);
+
     // A request past the bound is cut; the service goes on answering.
     Json huge = deviceInfo();
     huge.insert(QStringLiteral("pad"), QString(200 * 1024, QLatin1Char('p')));
@@ -484,6 +510,7 @@ TEST_F(DevServiceTest, OutputNeverShowsKeysTicketsOrPins)
     ASSERT_EQ(post(QStringLiteral("pair"), pairBody(pin)).status, 200);
     ASSERT_TRUE(run(QStringLiteral("devices")));
     service.stop();
+    EXPECT_TRUE(service.exitedCleanly()) << service.errorOutput().toStdString();
 
     const QString everything = service.lines().join(QLatin1Char('\n')) + service.errorOutput();
     EXPECT_TRUE(everything.contains(identity.id)); // ids are not secret; the log is there

@@ -87,7 +87,7 @@ AccountHttpServer::AccountHttpServer(AccountRegistry &registry, ServiceLog &log,
 
 bool AccountHttpServer::listenOn(const QHostAddress &address, quint16 port, QString *error)
 {
-    m_tcp = new BoundedTcpServer(this);
+    m_tcp = new BoundedTcpServer({MaxConnections, MaxRequestBytes, IdleTimeoutMs}, this);
     connect(m_tcp, &BoundedTcpServer::refused, this,
             [this](const QString &reason) { m_log.line(QStringLiteral("http refused: %1").arg(reason)); });
     if (!m_tcp->listen(address, port)) {

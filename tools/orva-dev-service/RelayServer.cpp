@@ -1,5 +1,7 @@
 #include "tools/orva-dev-service/RelayServer.h"
 
+#include "tools/orva-dev-service/BoundedTcpServer.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,16 +84,20 @@ RelayServer::~RelayServer()
 
 bool RelayServer::listenOn(const QHostAddress &address, quint16 port, QString *error)
 {
-    if (!m_server->listen(address, port)) {
-        *error = m_server->errorString();
+    // The sockets are counted from the first byte, before any handshake.
+    auto *tcp = new BoundedTcpServer({MaxConnections, 0, 0}, this);
+    connect(tcp, &BoundedTcpServer::refused, this,
+            [this](const QString &reason) { m_log.line(QStringLiteral("relay refused: %1").arg(reason)); });
+    if (!tcp->listen(address, port)) {
+        *error = tcp->errorString();
         return false;
     }
+    m_port = tcp->serverPort();
+    connect(tcp, &QTcpServer::newConnection, this, [this, tcp] {
+        while (tcp->hasPendingConnections())
+            m_server->handleConnection(tcp->nextPendingConnection());
+    });
     return true;
-}
-
-quint16 RelayServer::port() const
-{
-    return m_server->serverPort();
 }
 
 void RelayServer::accept()
@@ -108,12 +114,6 @@ void RelayServer::accept()
                        .arg(url.path(), deviceQuery ? QStringLiteral("?device=1")
                                         : url.hasQuery() ? QStringLiteral(" (another query)")
                                                          : QString()));
-        if (int(m_connections.size()) >= MaxConnections) {
-            m_log.line(QStringLiteral("relay c%1 refused: more than %2 sockets").arg(number).arg(MaxConnections));
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("busy"));
-            socket->deleteLater();
-            continue;
-        }
         if (url.path() != QLatin1String("/ws") || !deviceQuery) {
             m_log.line(QStringLiteral("relay c%1 refused: not a device socket address").arg(number));
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("path"));
@@ -354,22 +354,11 @@ void RelayServer::note(const Connection &connection, const QString &text)
     m_log.line(QStringLiteral("relay note c%1 %2").arg(connection.number).arg(text));
 }
 
-std::vector<RelayServer::Connection *> RelayServer::targets(const QString &device)
+std::vector<RelayServer::Connection *> RelayServer::targets(const QString &device) const
 {
     std::vector<Connection *> out;
-    for (auto &entry : m_connections) {
-        Connection &c = *entry.second;
-        if (c.welcomed && !c.closing && (device == QLatin1String("*") || c.deviceId == device))
-            out.push_back(&c);
-    }
-    return out;
-}
-
-std::vector<const RelayServer::Connection *> RelayServer::targets(const QString &device) const
-{
-    std::vector<const Connection *> out;
     for (const auto &entry : m_connections) {
-        const Connection &c = *entry.second;
+        Connection &c = *entry.second;
         if (c.welcomed && !c.closing && (device == QLatin1String("*") || c.deviceId == device))
             out.push_back(&c);
     }
