@@ -14,7 +14,6 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
-#include <cmath>
 
 namespace orva::sender {
 
@@ -33,7 +32,7 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-
+// Bounded above as well, so that no peer's number overflows the expiry.
 qint64 ticketExpiryFrom(const QJsonObject &reply)
 {
     const qint64 ttl = std::clamp(integerMember(reply, "ticket_ttl", kDefaultTicketTtlSeconds), kMinTicketTtlSeconds,

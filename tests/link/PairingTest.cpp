@@ -118,11 +118,15 @@ TEST_F(PairingTest, PairingIsStoredSurvivesARestartAndForgetTellsTheService)
     const QString id = service.waitForOnlineDevice();
     ASSERT_TRUE(waitForState(OrvaLink::Online));
     EXPECT_EQ(id, link->deviceId());
-    // The request said who this PC is.
-    const QString request = serviceLine(QStringLiteral("^http in r\\d+ POST /api/pairing/pair bearer=no .*"), 100);
-    (void)request;
-    EXPECT_EQ(service.lines().filter(QStringLiteral("\"platform\":\"linux\"")).isEmpty(), false);
-    EXPECT_EQ(service.lines().filter(QStringLiteral("\"name\":\"Link Test\"")).isEmpty(), false);
+    // The request said who this PC is, without a bearer.
+    const QStringList requests = service.lines().filter(QRegularExpression(QStringLiteral("^http in r\\d+ POST /api/pairing/pair bearer=no ")));
+    ASSERT_EQ(requests.size(), 1);
+    const QJsonObject info = messageOf(requests.first());
+    EXPECT_EQ(info.value(QStringLiteral("platform")).toString(), QStringLiteral("linux"));
+    EXPECT_EQ(info.value(QStringLiteral("name")).toString(), QStringLiteral("Link Test"));
+    EXPECT_EQ(info.value(QStringLiteral("kind")).toString(), QStringLiteral("screen"));
+    EXPECT_EQ(info.value(QStringLiteral("app")).toString(), QStringLiteral("ORVA Riradi Dezuro"));
+    EXPECT_EQ(info.value(QStringLiteral("app_version")).toString(), QStringLiteral("0.2.0"));
 
     const QJsonObject identity = QJsonDocument::fromJson(storedIdentity()).object();
     EXPECT_EQ(identity.value(QStringLiteral("v")).toInt(), 1);
