@@ -106,6 +106,13 @@ bool QtCapture::resolve(const CaptureTarget &target, Grab *grab, QString *error)
     }
     grab->screen = area->screen;
     grab->area = area->rect;
+    // Only a region's own changes need a new picture (the pump cuts it out of the whole).
+    grab->watched = area->rect;
+    if (target.kind == CaptureKind::Region) {
+        const QRect region = target.region.translated(area->rect.topLeft()).intersected(area->rect);
+        if (!region.isEmpty())
+            grab->watched = region;
+    }
     return true;
 }
 
@@ -214,6 +221,7 @@ void QtCapture::run(Grab grab)
 
         xcb_drawable_t drawable = root;
         QRect area = grab.area;
+        QRect watched = grab.watched;
         QPoint origin = grab.area.topLeft();
         x11::CompositeWindow::Picture picture;
         if (isWindow) {
@@ -228,9 +236,11 @@ void QtCapture::run(Grab grab)
             drawable = picture.pixmap != XCB_PIXMAP_NONE ? picture.pixmap : grab.window;
             area = picture.content;
             origin = picture.originOnRoot;
+            watched = QRect(origin, area.size());
         }
-        const bool cursorChanged = cursor.refresh(QRect(origin, area.size()));
-        const bool drawn = damage.takeChange(isWindow ? QRect(QPoint(0, 0), area.size()) : area);
+        const bool cursorChanged = cursor.refresh(watched);
+        // A window's damage is in its own coordinates, the root's in the screen's.
+        const bool drawn = damage.takeChange(isWindow ? QRect(QPoint(0, 0), area.size()) : watched);
         if (!drawn && !cursorChanged) {
             if (isWindow)
                 window->release(picture);

@@ -47,6 +47,7 @@ private:
         std::unique_ptr<x11::XcbConnection> connection;
         int screen = 0;
         QRect area;                            // a display's rectangle on its root
+        QRect watched;                         // the part of it that is sent
         xcb_window_t window = XCB_WINDOW_NONE; // or a window
         QString windowTitle;
         int fps = 0;
