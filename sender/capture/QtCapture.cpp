@@ -64,6 +64,11 @@ bool QtCapture::capturesScreen() const
     return true;
 }
 
+void QtCapture::setFrameDemand(std::function<bool()> wanted)
+{
+    m_wanted = std::move(wanted);
+}
+
 QString QtCapture::note() const
 {
     std::lock_guard lock(m_mutex);
@@ -125,6 +130,7 @@ bool QtCapture::start(const CaptureTarget &target, int fps, bool audio, FrameCal
         return false;
     grab.fps = std::clamp(fps, 1, 240);
     grab.onFrame = std::move(onFrame);
+    grab.wanted = m_wanted;
     {
         std::lock_guard lock(m_mutex);
         m_stopRequested = false;
@@ -218,6 +224,10 @@ void QtCapture::run(Grab grab)
             ended = true;
             continue;
         }
+
+        // Nobody wants pictures now: the damage keeps count, the grab waits.
+        if (grab.wanted && !grab.wanted())
+            continue;
 
         xcb_drawable_t drawable = root;
         QRect area = grab.area;

@@ -5,13 +5,14 @@
 #include "vamu/omt/OmtSender.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace orva::sender;
 
 // A screen where nothing moves still reaches the receiver at the full frame rate, while
-// the sender encodes nothing new.
-TEST(StaticScreenSend, FullRateWithoutEncodingAgain)
+// the sender encodes nothing new; without a receiver the screen is not even grabbed.
+TEST(StaticScreenSend, FullRateWithoutEncodingAgainAndNoGrabsWithoutReceivers)
 {
     SenderCore core(std::make_unique<QtCapture>());
     core.setNetwork(QHostAddress::LocalHost, 0, 0, false);
@@ -22,6 +23,9 @@ TEST(StaticScreenSend, FullRateWithoutEncodingAgain)
     core.applySettings(settings);
     QString error;
     ASSERT_TRUE(core.startSending(&error)) << error.toStdString();
+    // No receiver yet, and no preview wanted: nothing is grabbed.
+    QThread::msleep(300);
+    EXPECT_FALSE(core.latestFrameCopy().hasPicture());
 
     TestReceiver client;
     ASSERT_TRUE(client.connectTo(core.omtPort()));
