@@ -1,6 +1,8 @@
 #include "sender/capture/QtCapture.h"
 #include "tests/capture/CapturedFrames.h"
 #include "tests/capture/TestWindow.h"
+#include "tests/common/XvfbDisplay.h"
+#include "sender/capture/x11/ShmImagePool.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -269,4 +271,34 @@ TEST_F(QtCaptureOnX, UnchangedRegionGivesNoNewFramesAndHeldFramesStayIntact)
         previousX = x;
     }
     EXPECT_EQ(firstDifference(latest, picture, window.positionOnRoot()), "");
+}
+
+// A remote display offers no shared memory: the plain grab keeps the pictures coming.
+TEST(QtCaptureWithoutSharedMemory, PlainGrabsKeepComing)
+{
+    orva::testing::XvfbDisplay server;
+    server.setExtraArguments({QStringLiteral("-extension"), QStringLiteral("MIT-SHM")});
+    QString error;
+    ASSERT_TRUE(server.start({QStringLiteral("1920x1080x24")}, false, &error)) << error.toStdString();
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", server.display().toLocal8Bit());
+    auto connection = x11::XcbConnection::open(&error);
+    ASSERT_TRUE(connection) << error.toStdString();
+    EXPECT_FALSE(x11::ShmImagePool::isAvailable(*connection));
+
+    const QImage picture = patternPicture(100, 60, 6);
+    TestWindow window(*connection, QStringLiteral("remote"), picture, QPoint(10, 10));
+    QtCapture capture;
+    CapturedFrames frames;
+    ASSERT_TRUE(capture.start(displayTarget(0), 30, false, frames.callback(), {}, &error)) << error.toStdString();
+    qputenv("DISPLAY", display);
+    ASSERT_TRUE(frames.waitFor(1));
+    for (int i = 1; i <= 5; ++i) {
+        window.moveTo(QPoint(10 + 30 * i, 10));
+        free(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+        ASSERT_TRUE(frames.waitFor(i + 1)) << "frame " << i;
+    }
+    QThread::msleep(100);
+    EXPECT_EQ(firstDifference(frames.last().image, picture, QPoint(160, 10)), "");
+    capture.stop();
 }
