@@ -19,7 +19,6 @@
 namespace vamu::omt {
 
 namespace {
-constexpr int kMaxPendingConnections = 16;
 // Accepted in one go before other work gets its turn, so a connection storm cannot hold up
 // the pictures.
 constexpr int kAcceptsPerWakeUp = 32;
@@ -72,7 +71,6 @@ SenderNet::ListenResult SenderNet::listen()
 {
     ListenResult result;
     m_server = new QTcpServer(this);
-    m_server->setMaxPendingConnections(kMaxPendingConnections);
 
     if (m_settings.portMin > 0) {
         // A range given upside down tries its first port only.
