@@ -512,4 +512,7 @@ TEST(OmtHostileInput, ReceiveBufferGivesLargeBuffersBack)
     bounded.append(frameHeader(OmtFrameType::Metadata, kMaxReceiverFrameLength + 1));
     EXPECT_FALSE(bounded.nextFrame(frame));
     EXPECT_EQ(bounded.error(), QStringLiteral("OMT frame of 8193 bytes exceeds the limit of 8192"));
+    // Whatever follows a break is not kept.
+    bounded.append(QByteArray(64 * 1024, 'x'));
+    EXPECT_EQ(bounded.pendingBytes(), kFrameHeaderSize);
 }

@@ -58,6 +58,9 @@ void OmtReceiveBuffer::append(const QByteArray &bytes)
 
 void OmtReceiveBuffer::append(const char *bytes, qsizetype size)
 {
+    // Nothing more comes out of a broken stream, so nothing more is kept for it either.
+    if (!m_error.isEmpty())
+        return;
     if (m_readPosition > 0 && m_readPosition >= m_bytes.size() / 2) {
         m_bytes.remove(0, m_readPosition);
         m_readPosition = 0;
