@@ -43,8 +43,24 @@ int openFileCount()
                    .size());
 }
 
+// AddressSanitizer holds freed memory back in quarantine, so resident memory says nothing
+// about what the sender keeps in such a build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMemoryMeaningful = false;
+#else
+constexpr bool kResidentMemoryMeaningful = true;
+#endif
+#else
+constexpr bool kResidentMemoryMeaningful = true;
+#endif
+
 qint64 residentBytes()
 {
+    if (!kResidentMemoryMeaningful)
+        return 0;
     FILE *statm = std::fopen("/proc/self/statm", "r");
     long pages = 0;
     long resident = 0;
