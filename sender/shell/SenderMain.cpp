@@ -6,6 +6,7 @@
 #include "sender/shell/Autostart.h"
 #include "sender/shell/CommandLine.h"
 #include "sender/shell/LinkSetup.h"
+#include "sender/shell/OpenFileLimit.h"
 #include "sender/shell/QuitOnSignal.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/shell/StatusLog.h"
@@ -73,15 +74,25 @@ int runSender(int argc, char **argv)
         const QString value = parser.value(QLatin1String(option::kQuitAfter));
         quitAfterMs = quitAfterMilliseconds(value);
         if (!quitAfterMs) {
-            std::fprintf(stderr, "%s\n",
-                         qPrintable(QStringLiteral("Invalid value for option '%1': %2")
-                                        .arg(QLatin1String(option::kQuitAfter), value)));
+            std::fprintf(stderr, "%s\n", qPrintable(invalidOptionValueText(option::kQuitAfter, value)));
             return 1;
         }
     }
+    QHostAddress listenAddress(QHostAddress::Any);
+    if (parser.isSet(QLatin1String(option::kBind))) {
+        const QString value = parser.value(QLatin1String(option::kBind));
+        const std::optional<QHostAddress> bind = bindAddressFromOption(value);
+        if (!bind) {
+            std::fprintf(stderr, "%s\n", qPrintable(invalidOptionValueText(option::kBind, value)));
+            return 1;
+        }
+        listenAddress = *bind;
+    }
+    raiseOpenFileLimit();
 
     QSettings store;
     SenderSettings startupSettings = loadSenderSettings(store);
+    logSettingsStoreProblem(store, SettingsAccess::Read);
     const bool hadTarget = store.contains(QStringLiteral("target"));
 
     // Before any window: --lang for this run only, else the stored choice, else the system's.
@@ -94,9 +105,6 @@ int runSender(int argc, char **argv)
     SenderCore core(createCaptureSource(parser));
     StatusLog statusLog(&core);
 
-    QHostAddress listenAddress(QHostAddress::Any);
-    if (parser.isSet(QLatin1String(option::kBind)))
-        listenAddress = QHostAddress(parser.value(QLatin1String(option::kBind)));
     const PortRange ports = portRangeFromOption(parser.value(QLatin1String(option::kPort)));
     core.setNetwork(listenAddress, ports.lowest, ports.highest,
                     !parser.isSet(QLatin1String(option::kNoAdvertise)));
@@ -116,6 +124,7 @@ int runSender(int argc, char **argv)
         core.applySettings(last);
         saveSenderSettings(last, store);
         store.sync();
+        logSettingsStoreProblem(store, SettingsAccess::Write);
         link.shutdown();
         core.stopSending();
     });

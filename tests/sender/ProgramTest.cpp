@@ -70,3 +70,15 @@ TEST(Program, QuitAfterEndsHeadlessRunCleanly)
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("quit-after"))) << bad.err.toStdString();
 }
+
+TEST(Program, BindRefusesWhatIsNoAddress)
+{
+    ProgramRunner runner;
+    for (const char *bad : {"not-an-address", "999.1.1.1"}) {
+        const auto result = runner.run({"--bind", bad, "--quit-after", "5"});
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 1) << bad;
+        EXPECT_TRUE(result.err.contains(QStringLiteral("Invalid value for option 'bind': ") + QLatin1String(bad)))
+            << result.err.toStdString();
+    }
+}

@@ -61,6 +61,7 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     QString log() const { return m_log; }
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     QProcess m_process;

@@ -14,6 +14,10 @@
 
 namespace vamu::omt::receive {
 
+// A text from the sender as it may be shown on a terminal: control and formatting
+// characters written as \\uXXXX, a backslash doubled, cut after a couple of hundred characters.
+QString printableText(const QString &text);
+
 // One receiving connection: subscribes as told, counts what arrives, reports it once a
 // second and keeps the last picture (only its bytes; it is decoded once, at the end).
 class OmtReceiver : public QObject
@@ -81,6 +85,7 @@ private:
     OmtAudioHeader m_lastAudio;
     OmtFrame m_lastPicture;
     QString m_info;
+    bool m_infoShown = false;
     QString m_tally;
 };
 

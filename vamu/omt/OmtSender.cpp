@@ -48,6 +48,8 @@ bool OmtSender::start(const OmtSenderConfig &config, QString *error)
     settings.portMax = config.portMax;
     settings.infoText = infoText(config.productName, config.manufacturer, config.version);
     settings.startNs = m_startNs;
+    settings.maxConnections = config.maxConnections;
+    settings.silentLimitMs = config.silentLimitMs;
 
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("OMT sender"));
