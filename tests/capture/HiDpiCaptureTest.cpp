@@ -38,8 +38,10 @@ TEST(HiDpiCapture, DisplayIsListedAndCapturedInDevicePixels)
     ASSERT_TRUE(window.waitUntilManaged());
     const QPoint at = window.positionOnRoot();
 
-    QtCapture capture;
+    // The frames outlive the capture that delivers into them.
     orva::testing::CapturedFrames frames;
+
+    QtCapture capture;
     QString error;
     ASSERT_TRUE(capture.start(CaptureTarget{}, 30, false, frames.callback(), {}, &error)) << error.toStdString();
     ASSERT_TRUE(frames.waitFor(1));

@@ -92,8 +92,9 @@ protected:
     }
 
     std::unique_ptr<x11::XcbConnection> connection;
-    QtCapture capture;
+    // The frames outlive the capture that delivers into them.
     CapturedFrames frames;
+    QtCapture capture;
 };
 
 TEST_F(QtCaptureOnX, WindowOnTheDisplayArrivesPixelExact)
@@ -288,8 +289,9 @@ TEST(QtCaptureWithoutSharedMemory, PlainGrabsKeepComing)
 
     const QImage picture = patternPicture(100, 60, 6);
     TestWindow window(*connection, QStringLiteral("remote"), picture, QPoint(10, 10));
-    QtCapture capture;
+    // The frames outlive the capture that delivers into them.
     CapturedFrames frames;
+    QtCapture capture;
     ASSERT_TRUE(capture.start(displayTarget(0), 30, false, frames.callback(), {}, &error)) << error.toStdString();
     qputenv("DISPLAY", display);
     ASSERT_TRUE(frames.waitFor(1));
