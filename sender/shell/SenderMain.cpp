@@ -7,9 +7,12 @@
 #include "sender/shell/QuitOnSignal.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/shell/StatusLog.h"
+#include "sender/shell/WindowAssembly.h"
+#include "sender/ui/SenderWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QSettings>
 #include <QTimer>
@@ -96,6 +99,18 @@ int runSender(int argc, char **argv)
                     !parser.isSet(QLatin1String(option::kNoAdvertise)));
     core.applySettings(startupSettings);
 
+    // Without any display there is nobody to show a window to, unless a picture of it is asked for.
+    const bool grab = parser.isSet(QLatin1String(option::kGrab));
+    std::unique_ptr<SenderWindow> window;
+    if (grab || QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        window = std::make_unique<SenderWindow>(&core);
+        QObject::connect(window.get(), &SenderWindow::settingsChanged, &store, [&core, &store] { saveSettingsNow(core, store); });
+        // Until there is a tray to return from, closing the window ends the program.
+        QObject::connect(window.get(), &SenderWindow::hideRequested, &app, &QCoreApplication::quit);
+        QObject::connect(window.get(), &SenderWindow::languageChosen, &core,
+                         [&core, &store, w = window.get()](const QString &code) { switchLanguage(code, core, store, *w); });
+    }
+
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&core, &store] {
         SenderSettings last = core.settings();
         // Sending the user started resumes at the next launch.
@@ -108,6 +123,14 @@ int runSender(int argc, char **argv)
 
     if (parser.isSet(QLatin1String(option::kStart)) || (startupSettings.resume && hadTarget))
         startSendingAtLaunch(core);
+
+    if (window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    if (window && grab)
+        grabWindowLater(*window, parser.value(QLatin1String(option::kGrab)));
 
     if (quitAfterMs)
         QTimer::singleShot(*quitAfterMs, &app, &QCoreApplication::quit);

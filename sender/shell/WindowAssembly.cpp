@@ -1,0 +1,57 @@
+#include "sender/shell/WindowAssembly.h"
+
+#include "sender/core/SenderCore.h"
+#include "sender/core/SenderSettings.h"
+#include "sender/ui/SenderWindow.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QSettings>
+#include <QTimer>
+#include <QWidget>
+
+namespace orva::sender {
+
+namespace {
+constexpr int kGrabDelayMs = 1500;
+}
+
+void saveSettingsNow(const SenderCore &core, QSettings &store)
+{
+    saveSenderSettings(core.settings(), store);
+    store.sync();
+    if (store.status() != QSettings::NoError)
+        qWarning("ORVA Riradi Dezuro: cannot write the settings to %s", qPrintable(store.fileName()));
+}
+
+void switchLanguage(const QString &code, SenderCore &core, QSettings &store, SenderWindow &window)
+{
+    SenderSettings settings = core.settings();
+    settings.language = code;
+    core.applySettings(settings);
+    saveSettingsNow(core, store);
+    window.retranslate();
+}
+
+void grabWindowLater(QWidget &window, const QString &file)
+{
+    // The window lives as long as the event loop runs, so it can carry the timer.
+    QTimer::singleShot(kGrabDelayMs, &window, [&window, file] {
+        if (!window.isVisible()) {
+            // Laid out and painted, but never put on the screen.
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            window.show();
+        }
+        window.adjustSize();
+        QCoreApplication::processEvents();
+        const QPixmap picture = window.grab(QRect(QPoint(0, 0), QSize(-1, -1)));
+        if (picture.save(file))
+            qInfo("ORVA Riradi Dezuro: window picture %dx%d saved to %s", picture.width(), picture.height(),
+                  qPrintable(file));
+        else
+            qWarning("ORVA Riradi Dezuro: cannot save the window picture to %s", qPrintable(file));
+        QCoreApplication::quit();
+    });
+}
+
+} // namespace orva::sender

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QSettings;
+class QWidget;
+
+namespace orva::sender {
+
+class SenderCore;
+class SenderWindow;
+
+// Writes the core's current settings to the store and flushes it to disk, so an edit
+// survives a crash or a power cut right after it.
+void saveSettingsNow(const SenderCore &core, QSettings &store);
+
+// Stores the chosen language (empty: the system's), installs it and shows the window's
+// texts in it.
+void switchLanguage(const QString &code, SenderCore &core, QSettings &store, SenderWindow &window);
+
+// 1500 ms after the event loop starts: renders the laid-out window into `file` (format
+// from its suffix), even when it is not shown, and quits. A failed save still quits, with
+// a warning.
+void grabWindowLater(QWidget &window, const QString &file);
+
+} // namespace orva::sender
