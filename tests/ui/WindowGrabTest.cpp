@@ -1,0 +1,176 @@
+#include "tests/common/XvfbDisplay.h"
+#include "tests/sender/ProgramRunner.h"
+
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+// The program on a private X server, asked for a picture of its window: what a person
+// sees, in each language, idle and while sending the test card. The pictures stay in the
+// build tree's test-output folder for people to look at.
+namespace {
+
+struct Screen
+{
+    QString xvfb;      // as Xvfb takes it
+    QSize pixels;      // the whole screen
+    int scale = 1;     // the desktop's scale factor
+};
+
+struct Grabbed
+{
+    QImage picture;
+    QString log;
+};
+
+class WindowGrab : public testing::Test
+{
+protected:
+    // Runs the program until it has saved its picture and quit.
+    Grabbed grab(const Screen &screen, const QStringList &options, const QString &file)
+    {
+        orva::testing::XvfbDisplay xvfb;
+        const QString unavailable = orva::testing::XvfbDisplay::unavailableReason();
+        if (!unavailable.isEmpty() && !qEnvironmentVariableIsSet("ORVA_REQUIRE_XVFB")) {
+            skipped = true;
+            return {};
+        }
+        QString error;
+        EXPECT_TRUE(xvfb.start({screen.xvfb}, true, &error)) << error.toStdString();
+        if (xvfb.display().isEmpty())
+            return {};
+
+        QProcessEnvironment env = runner.environment();
+        env.insert(QStringLiteral("DISPLAY"), xvfb.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (screen.scale != 1)
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(screen.scale));
+        QFile::remove(file);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(ProgramRunner::programPath(),
+                      QStringList{"--grab", file, "--fake-capture", "--no-link", "--no-advertise", "--bind",
+                                  "127.0.0.1", "--port", "0"}
+                          + options);
+        EXPECT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        Grabbed result{QImage(file), QString::fromUtf8(program.readAllStandardError())};
+        xvfb.stop();
+        return result;
+    }
+
+    void store(const char *key, const QVariant &value) const
+    {
+        QSettings(runner.settingsFile(), QSettings::IniFormat).setValue(QLatin1String(key), value);
+    }
+
+    static QString outputPath(const QString &name)
+    {
+        QDir().mkpath(QStringLiteral(ORVA_TEST_OUTPUT_DIR));
+        return QStringLiteral(ORVA_TEST_OUTPUT_DIR "/") + name;
+    }
+
+    // The picture is the whole window as the program reported it, fits on the screen, and
+    // shows something: text and controls, not one flat colour.
+    static void expectWindowPicture(const Grabbed &grabbed, const Screen &screen)
+    {
+        ASSERT_FALSE(grabbed.picture.isNull()) << grabbed.log.toStdString();
+        const QSize size = grabbed.picture.size();
+        const auto reported = QRegularExpression(QStringLiteral("window picture (\\d+)x(\\d+) saved")).match(grabbed.log);
+        ASSERT_TRUE(reported.hasMatch()) << grabbed.log.toStdString();
+        EXPECT_EQ(size, QSize(reported.captured(1).toInt(), reported.captured(2).toInt()));
+        EXPECT_GE(size.width(), 440 * screen.scale);
+        EXPECT_LE(size.width(), screen.pixels.width());
+        EXPECT_LE(size.height(), screen.pixels.height());
+
+        const QImage rgb = grabbed.picture.convertToFormat(QImage::Format_RGB32);
+        const QRgb background = rgb.pixel(1, 1);
+        QSet<QRgb> colours;
+        qint64 different = 0;
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x) {
+                colours.insert(rgb.pixel(x, y));
+                different += rgb.pixel(x, y) != background;
+            }
+        EXPECT_GT(different, qint64(rgb.width()) * rgb.height() / 50);
+        EXPECT_GT(colours.size(), 50);
+    }
+
+    ProgramRunner runner;
+    bool skipped = false;
+};
+
+const Screen kLaptop{QStringLiteral("1366x768x24"), {1366, 768}, 1};
+const Screen kHiDpi{QStringLiteral("3840x2160x24"), {3840, 2160}, 2};
+
+struct Look
+{
+    const char *language;
+    bool sending;
+};
+
+class WindowPicture : public WindowGrab, public testing::WithParamInterface<Look>
+{
+};
+
+} // namespace
+
+TEST_P(WindowPicture, ShowsTheWholeWindow)
+{
+    const Look look = GetParam();
+    QStringList options{"--lang", QString::fromLatin1(look.language)};
+    if (look.sending)
+        options << "--start";
+    const QString file =
+        outputPath(QStringLiteral("window-%1%2.png").arg(QLatin1String(look.language), look.sending ? "-sending" : ""));
+    const Grabbed grabbed = grab(kLaptop, options, file);
+    if (skipped) {
+        GTEST_SKIP() << "no Xvfb here";
+    }
+    expectWindowPicture(grabbed, kLaptop);
+    if (look.sending) {
+        EXPECT_TRUE(grabbed.log.contains(QStringLiteral("listening on 127.0.0.1"))) << grabbed.log.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowPicture,
+                         testing::Values(Look{"ko", false}, Look{"ko", true}, Look{"en", false}, Look{"en", true},
+                                         Look{"ja", false}, Look{"ja", true}, Look{"de", false}, Look{"de", true}),
+                         [](const testing::TestParamInfo<Look> &param) {
+                             return std::string(param.param.language) + (param.param.sending ? "_sending" : "_idle");
+                         });
+
+// The tallest form (a region, the advanced panel open) with the longest texts still fits
+// a small laptop screen, and a 4K screen at 200 %; minimized, the picture is the same.
+TEST_F(WindowGrab, TallestFormFitsSmallAndScaledScreens)
+{
+    store("target", QStringLiteral("region:0:100,100,640,360"));
+    store("orvaOnly", QStringLiteral("MIXER-PC"));
+    const Grabbed laptop = grab(kLaptop, {"--lang", "de"}, outputPath(QStringLiteral("window-de-advanced.png")));
+    if (skipped) {
+        GTEST_SKIP() << "no Xvfb here";
+    }
+    expectWindowPicture(laptop, kLaptop);
+
+    const Grabbed minimized =
+        grab(kLaptop, {"--lang", "de", "--minimized"}, outputPath(QStringLiteral("window-de-minimized.png")));
+    expectWindowPicture(minimized, kLaptop);
+    EXPECT_EQ(minimized.picture.size(), laptop.picture.size());
+
+    const Grabbed scaled = grab(kHiDpi, {"--lang", "ja"}, outputPath(QStringLiteral("window-ja-200.png")));
+    expectWindowPicture(scaled, kHiDpi);
+}
+
+TEST_F(WindowGrab, FailedSaveStillQuits)
+{
+    const Grabbed grabbed = grab(kLaptop, {}, QStringLiteral("/nonexistent-folder/window.png"));
+    if (skipped) {
+        GTEST_SKIP() << "no Xvfb here";
+    }
+    EXPECT_TRUE(grabbed.picture.isNull());
+    EXPECT_TRUE(grabbed.log.contains(QStringLiteral("cannot save the window picture"))) << grabbed.log.toStdString();
+}
