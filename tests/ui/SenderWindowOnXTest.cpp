@@ -1,0 +1,62 @@
+#include "sender/capture/PatternCapture.h"
+#include "sender/core/SenderCore.h"
+#include "sender/core/SenderSettings.h"
+#include "sender/ui/SenderWindow.h"
+#include "sender/ui/TargetComboBox.h"
+#include "tests/capture/TestWindow.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orva::sender;
+using orva::testing::TestWindow;
+
+namespace {
+
+QStringList entries(const QComboBox &list)
+{
+    QStringList data;
+    for (int i = 0; i < list.count(); ++i)
+        data << list.itemData(i).toString();
+    return data;
+}
+
+} // namespace
+
+// The target list on a real desktop: the screen, and windows that open and close while
+// the window is up show as soon as the list is opened again.
+TEST(SenderWindowOnX, ListFollowsScreensAndWindowsAsTheyComeAndGo)
+{
+    const auto connection = x11::XcbConnection::open(nullptr);
+    ASSERT_TRUE(connection);
+    SenderCore core(std::make_unique<PatternCapture>(QSize(64, 36)));
+    SenderSettings stored;
+    stored.target = targetFromString(QStringLiteral("window:Editor — notes.txt"));
+    core.applySettings(stored);
+    SenderWindow window(&core);
+    window.show();
+    auto *list = window.findChild<TargetComboBox *>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(entries(*list).first(), QStringLiteral("display:0"));
+    EXPECT_EQ(list->itemText(0), QStringLiteral("디스플레이 1 (1920×1080)"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("창: Editor — notes.txt (열려 있지 않음)"));
+
+    auto editor = std::make_unique<TestWindow>(*connection, QStringLiteral("Editor — notes.txt"),
+                                               orva::testing::patternPicture(64, 48));
+    ASSERT_TRUE(editor->waitUntilManaged());
+    list->showPopup();
+    list->hidePopup();
+    EXPECT_TRUE(entries(*list).contains(QStringLiteral("window:Editor — notes.txt")));
+    EXPECT_EQ(list->currentText(), QStringLiteral("창: Editor — notes.txt"));
+    EXPECT_EQ(list->currentIndex(), list->findData(QStringLiteral("window:Editor — notes.txt")));
+
+    editor.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            list->showPopup();
+            list->hidePopup();
+            return list->currentText().endsWith(QStringLiteral("(열려 있지 않음)"));
+        }(),
+        5000);
+    EXPECT_EQ(list->count(), list->findData(QStringLiteral("window:Editor — notes.txt")) + 1);
+}
