@@ -1,3 +1,4 @@
+#include "tests/common/ChildProcess.h"
 #include "tests/common/XvfbDisplay.h"
 #include "tests/sender/ProgramRunner.h"
 
@@ -6,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QThread>
 #include <gtest/gtest.h>
 
 // The program on a private X server, asked for a picture of its window: what a person
@@ -26,41 +28,48 @@ struct Grabbed
     QString log;
 };
 
-class WindowGrab : public testing::Test
+class ProgramWindow : public testing::Test
 {
 protected:
-    // Runs the program until it has saved its picture and quit.
-    Grabbed grab(const Screen &screen, const QStringList &options, const QString &file)
+    // A private X server with a window manager; false (and `skipped`) where there is none.
+    bool startDesktop(orva::testing::XvfbDisplay &xvfb, const Screen &screen)
     {
-        orva::testing::XvfbDisplay xvfb;
         const QString unavailable = orva::testing::XvfbDisplay::unavailableReason();
         if (!unavailable.isEmpty() && !qEnvironmentVariableIsSet("ORVA_REQUIRE_XVFB")) {
             skipped = true;
-            return {};
+            return false;
         }
         QString error;
         EXPECT_TRUE(xvfb.start({screen.xvfb}, true, &error)) << error.toStdString();
-        if (xvfb.display().isEmpty())
-            return {};
+        return !xvfb.display().isEmpty();
+    }
 
+    QProcessEnvironment desktopEnvironment(const orva::testing::XvfbDisplay &xvfb, const Screen &screen) const
+    {
         QProcessEnvironment env = runner.environment();
         env.insert(QStringLiteral("DISPLAY"), xvfb.display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         if (screen.scale != 1)
             env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(screen.scale));
+        return env;
+    }
+
+    static QStringList quietSending() { return {"--fake-capture", "--no-link", "--no-advertise", "--bind", "127.0.0.1", "--port", "0"}; }
+
+    // Runs the program until it has saved its picture and quit.
+    Grabbed grab(const Screen &screen, const QStringList &options, const QString &file)
+    {
+        orva::testing::XvfbDisplay xvfb;
+        if (!startDesktop(xvfb, screen))
+            return {};
         QFile::remove(file);
         QProcess program;
-        program.setProcessEnvironment(env);
-        program.start(ProgramRunner::programPath(),
-                      QStringList{"--grab", file, "--fake-capture", "--no-link", "--no-advertise", "--bind",
-                                  "127.0.0.1", "--port", "0"}
-                          + options);
+        program.setProcessEnvironment(desktopEnvironment(xvfb, screen));
+        program.start(ProgramRunner::programPath(), QStringList{"--grab", file} + quietSending() + options);
         EXPECT_TRUE(program.waitForFinished(30000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
-        Grabbed result{QImage(file), QString::fromUtf8(program.readAllStandardError())};
-        xvfb.stop();
-        return result;
+        return {QImage(file), QString::fromUtf8(program.readAllStandardError())};
     }
 
     void store(const char *key, const QVariant &value) const
@@ -113,7 +122,7 @@ struct Look
     bool sending;
 };
 
-class WindowPicture : public WindowGrab, public testing::WithParamInterface<Look>
+class WindowPicture : public ProgramWindow, public testing::WithParamInterface<Look>
 {
 };
 
@@ -146,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, WindowPicture,
 
 // The tallest form (a region, the advanced panel open) with the longest texts still fits
 // a small laptop screen, and a 4K screen at 200 %; minimized, the picture is the same.
-TEST_F(WindowGrab, TallestFormFitsSmallAndScaledScreens)
+TEST_F(ProgramWindow, TallestFormFitsSmallAndScaledScreens)
 {
     store("target", QStringLiteral("region:0:100,100,640,360"));
     store("orvaOnly", QStringLiteral("MIXER-PC"));
@@ -165,7 +174,7 @@ TEST_F(WindowGrab, TallestFormFitsSmallAndScaledScreens)
     expectWindowPicture(scaled, kHiDpi);
 }
 
-TEST_F(WindowGrab, FailedSaveStillQuits)
+TEST_F(ProgramWindow, FailedSaveStillQuits)
 {
     const Grabbed grabbed = grab(kLaptop, {}, QStringLiteral("/nonexistent-folder/window.png"));
     if (skipped) {
@@ -173,4 +182,57 @@ TEST_F(WindowGrab, FailedSaveStillQuits)
     }
     EXPECT_TRUE(grabbed.picture.isNull());
     EXPECT_TRUE(grabbed.log.contains(QStringLiteral("cannot save the window picture"))) << grabbed.log.toStdString();
+}
+
+// A user at the keyboard: each edit is in the settings file on disk at once, before the
+// program ends.
+TEST_F(ProgramWindow, EditsInTheRunningProgramReachTheSettingsFile)
+{
+    orva::testing::XvfbDisplay xvfb;
+    if (!startDesktop(xvfb, kLaptop)) {
+        if (skipped)
+            GTEST_SKIP() << "no Xvfb here";
+        return;
+    }
+    const QString xdotool = orva::testing::findProgram(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty() && !qEnvironmentVariableIsSet("ORVA_REQUIRE_XVFB"))
+        GTEST_SKIP() << "no xdotool here";
+    const QProcessEnvironment env = desktopEnvironment(xvfb, kLaptop);
+    auto xdo = [&](const QStringList &arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(xdotool, arguments);
+        tool.waitForFinished(10000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    };
+    auto stored = [this](const char *key) {
+        return QSettings(runner.settingsFile(), QSettings::IniFormat).value(QLatin1String(key)).toString();
+    };
+    auto waitFor = [&](const char *key, const QString &value) {
+        for (int i = 0; i < 100 && stored(key) != value; ++i)
+            QThread::msleep(50);
+        return stored(key);
+    };
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(ProgramRunner::programPath(), quietSending());
+    ASSERT_TRUE(program.waitForStarted());
+    const QString window = xdo({"search", "--sync", "--onlyvisible", "--name", "ORVA"}).section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(window.isEmpty());
+    xdo({"windowactivate", "--sync", window});
+
+    // The target list has the focus first; the name field comes next.
+    xdo({"key", "--window", window, "Tab"});
+    xdo({"type", "--window", window, "  Studio PC "});
+    xdo({"key", "--window", window, "Return"});
+    EXPECT_EQ(waitFor("name", QStringLiteral("Studio PC")), QStringLiteral("Studio PC"));
+    // On to the frame rate: the arrow moves to 60 fps and picks it.
+    xdo({"key", "--window", window, "Tab", "Right"});
+    EXPECT_EQ(waitFor("fps", QStringLiteral("60")), QStringLiteral("60"));
+
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(stored("name"), QStringLiteral("Studio PC"));
+    EXPECT_EQ(stored("fps"), QStringLiteral("60"));
 }
