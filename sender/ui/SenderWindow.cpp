@@ -31,6 +31,7 @@ constexpr int kMaxNameLength = 48;
 constexpr int kMaxRegionCoordinate = 16384;
 constexpr int kMinRegionSide = 16;
 constexpr int kShownTitleLength = 60;
+constexpr int kTargetListChars = 28;
 const QRect kDefaultRegion(0, 0, 1280, 720);
 
 // The first characters of a title for a list entry, never ending in half a surrogate pair.
@@ -103,7 +104,7 @@ void SenderWindow::buildWidgets()
 
     auto *header = new QHBoxLayout;
     m_icon = new QLabel(this);
-    m_icon->setPixmap(appIcon().pixmap(32, 32));
+    m_icon->setPixmap(appIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("title"));
     header->addWidget(m_icon, 0);
@@ -124,6 +125,8 @@ void SenderWindow::buildWidgets()
 
     auto *bottom = new QHBoxLayout;
     m_language = new QComboBox(this);
+    // Follows its texts when the language changes ("System Language", "Systemsprache").
+    m_language->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_about = new QPushButton(this);
     bottom->addWidget(m_language);
     bottom->addStretch();
@@ -142,6 +145,9 @@ QFrame *SenderWindow::buildSettingsPanel()
     m_targetLabel = new QLabel(panel);
     m_target = new TargetComboBox(panel);
     m_target->setMinimumWidth(240);
+    // Window titles can be long: they widen the open list, not the window.
+    m_target->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_target->setMinimumContentsLength(kTargetListChars);
     m_targetLabel->setBuddy(m_target);
     m_form->addRow(m_targetLabel, m_target);
 

@@ -5,6 +5,7 @@
 #include "sender/ui/TargetComboBox.h"
 #include "tests/capture/TestWindow.h"
 
+#include <QAbstractItemView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -41,11 +42,18 @@ TEST(SenderWindowOnX, ListFollowsScreensAndWindowsAsTheyComeAndGo)
     EXPECT_EQ(list->itemText(0), QStringLiteral("디스플레이 1 (1920×1080)"));
     EXPECT_EQ(list->currentText(), QStringLiteral("창: Editor — notes.txt (열려 있지 않음)"));
 
+    const int width = window.sizeHint().width();
+
     auto editor = std::make_unique<TestWindow>(*connection, QStringLiteral("Editor — notes.txt"),
                                                orva::testing::patternPicture(64, 48));
+    TestWindow wordy(*connection, QString(100, QLatin1Char('W')), orva::testing::patternPicture(64, 48));
     ASSERT_TRUE(editor->waitUntilManaged());
+    ASSERT_TRUE(wordy.waitUntilManaged());
     list->showPopup();
+    // A long title widens the open list, not the window.
+    EXPECT_GT(list->view()->width(), list->width());
     list->hidePopup();
+    EXPECT_EQ(window.sizeHint().width(), width);
     EXPECT_TRUE(entries(*list).contains(QStringLiteral("window:Editor — notes.txt")));
     EXPECT_EQ(list->currentText(), QStringLiteral("창: Editor — notes.txt"));
     EXPECT_EQ(list->currentIndex(), list->findData(QStringLiteral("window:Editor — notes.txt")));
