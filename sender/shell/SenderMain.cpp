@@ -7,6 +7,9 @@
 #include "sender/shell/QuitOnSignal.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/shell/StatusLog.h"
+#include "sender/ui/Theme.h"
+#include "sender/ui/UiLanguage.h"
+#include "sender/shell/Autostart.h"
 #include "sender/shell/WindowAssembly.h"
 #include "sender/ui/SenderWindow.h"
 
@@ -88,6 +91,13 @@ int runSender(int argc, char **argv)
     const SenderSettings startupSettings = loadSenderSettings(store);
     const bool hadTarget = store.contains(QStringLiteral("target"));
 
+    // Before any window: --lang for this run only, else the stored choice, else the system's.
+    const QString requestedLanguage = parser.isSet(QLatin1String(option::kLang))
+        ? parser.value(QLatin1String(option::kLang)) : startupSettings.language;
+    installLanguage(resolveLanguage(requestedLanguage, systemUiLanguages()));
+    applyTheme(app);
+    QApplication::setWindowIcon(appIcon());
+
     SenderCore core(createCaptureSource(parser));
     StatusLog statusLog(&core);
 
@@ -97,7 +107,9 @@ int runSender(int argc, char **argv)
     const PortRange ports = portRangeFromOption(parser.value(QLatin1String(option::kPort)));
     core.setNetwork(listenAddress, ports.lowest, ports.highest,
                     !parser.isSet(QLatin1String(option::kNoAdvertise)));
-    core.applySettings(startupSettings);
+    SenderSettings initialSettings = startupSettings;
+    initialSettings.autostart = isAutostartEnabled(); // the entry itself is the record
+    core.applySettings(initialSettings);
 
     // Without any display there is nobody to show a window to, unless a picture of it is asked for.
     const bool grab = parser.isSet(QLatin1String(option::kGrab));

@@ -3,8 +3,10 @@
 #include "sender/core/SenderCore.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/ui/SenderWindow.h"
+#include "sender/ui/Theme.h"
+#include "sender/ui/UiLanguage.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPixmap>
 #include <QSettings>
 #include <QTimer>
@@ -30,10 +32,13 @@ void switchLanguage(const QString &code, SenderCore &core, QSettings &store, Sen
     settings.language = code;
     core.applySettings(settings);
     saveSettingsNow(core, store);
+    installLanguage(resolveLanguage(code, systemUiLanguages()));
+    // The fonts that come after the embedded one depend on the language.
+    applyTheme(*qApp);
     window.retranslate();
 }
 
-void grabWindowLater(QWidget &window, const QString &file)
+void grabWindowLater(SenderWindow &window, const QString &file)
 {
     // The window lives as long as the event loop runs, so it can carry the timer.
     QTimer::singleShot(kGrabDelayMs, &window, [&window, file] {
@@ -42,7 +47,7 @@ void grabWindowLater(QWidget &window, const QString &file)
             window.setAttribute(Qt::WA_DontShowOnScreen);
             window.show();
         }
-        window.adjustSize();
+        window.fitToContents();
         QCoreApplication::processEvents();
         const QPixmap picture = window.grab(QRect(QPoint(0, 0), QSize(-1, -1)));
         if (picture.save(file))

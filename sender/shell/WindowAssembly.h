@@ -3,7 +3,6 @@
 #include <QString>
 
 class QSettings;
-class QWidget;
 
 namespace orva::sender {
 
@@ -21,6 +20,6 @@ void switchLanguage(const QString &code, SenderCore &core, QSettings &store, Sen
 // 1500 ms after the event loop starts: renders the laid-out window into `file` (format
 // from its suffix), even when it is not shown, and quits. A failed save still quits, with
 // a warning.
-void grabWindowLater(QWidget &window, const QString &file);
+void grabWindowLater(SenderWindow &window, const QString &file);
 
 } // namespace orva::sender

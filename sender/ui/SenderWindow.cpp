@@ -2,8 +2,11 @@
 
 #include "sender/core/SenderCore.h"
 #include "sender/core/SenderSettings.h"
+#include "sender/shell/Autostart.h"
+#include "sender/ui/AboutBox.h"
 #include "sender/ui/TargetComboBox.h"
-#include "sender/ui/TemporaryThemeLanguage.h"
+#include "sender/ui/Theme.h"
+#include "sender/ui/UiLanguage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,9 +91,16 @@ SenderWindow::SenderWindow(SenderCore *core, CaptureTargetLists lists, QWidget *
     connectControls();
     loadFromSettings();
     retranslate();
+    fitToContents();
 }
 
-SenderWindow::~SenderWindow() = default;
+SenderWindow::~SenderWindow()
+{
+    // Tearing the widgets down moves the focus out of a field, which must not commit
+    // anything into a half-destroyed window.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+}
 
 // Widgets are created in the order they appear, top to bottom and left to right, so the
 // keyboard focus moves through them in that order too.
@@ -342,14 +353,28 @@ void SenderWindow::onAdvancedToggled(bool open)
 {
     m_advancedPanel->setVisible(open);
     m_advancedButton->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    adjustSize();
+    fitToContents();
 }
 
 void SenderWindow::setRegionRowVisible(bool visible)
 {
     m_form->setRowVisible(m_region, visible);
     if (isVisible())
-        adjustSize();
+        fitToContents();
+}
+
+// Not adjustSize: that caps a window at two thirds of the screen, which on a 768-pixel
+// high screen squeezes the form until its fields overlap.
+void SenderWindow::fitToContents()
+{
+    QLayout *contents = layout();
+    contents->activate();
+    QSize size = sizeHint().expandedTo(minimumSizeHint());
+    if (contents->hasHeightForWidth())
+        size.setHeight(std::max(size.height(), contents->totalHeightForWidth(size.width())));
+    if (const QScreen *where = screen())
+        size = size.boundedTo(where->availableGeometry().size());
+    resize(size);
 }
 
 void SenderWindow::retranslate()

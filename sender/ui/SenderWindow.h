@@ -44,6 +44,8 @@ public:
     ~SenderWindow() override;
 
     void retranslate();
+    // Sizes the window to show all of its contents, limited only by the screen.
+    void fitToContents();
     // The last failed start or start-with-system change, for the status line.
     QString failureText() const { return m_failureText; }
 

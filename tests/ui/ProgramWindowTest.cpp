@@ -114,6 +114,7 @@ protected:
 };
 
 const Screen kLaptop{QStringLiteral("1366x768x24"), {1366, 768}, 1};
+const Screen kFullHd{QStringLiteral("1920x1080x24"), {1920, 1080}, 1};
 const Screen kHiDpi{QStringLiteral("3840x2160x24"), {3840, 2160}, 2};
 
 struct Look
@@ -121,6 +122,11 @@ struct Look
     const char *language;
     bool sending;
 };
+
+void PrintTo(const Look &look, std::ostream *out)
+{
+    *out << look.language << (look.sending ? ", sending" : ", idle");
+}
 
 class WindowPicture : public ProgramWindow, public testing::WithParamInterface<Look>
 {
@@ -164,6 +170,9 @@ TEST_F(ProgramWindow, TallestFormFitsSmallAndScaledScreens)
         GTEST_SKIP() << "no Xvfb here";
     }
     expectWindowPicture(laptop, kLaptop);
+    // Nothing squeezed on the small screen: the same window as on a large one.
+    const Grabbed large = grab(kFullHd, {"--lang", "de"}, outputPath(QStringLiteral("window-de-advanced-1080p.png")));
+    EXPECT_EQ(laptop.picture.size(), large.picture.size());
 
     const Grabbed minimized =
         grab(kLaptop, {"--lang", "de", "--minimized"}, outputPath(QStringLiteral("window-de-minimized.png")));
