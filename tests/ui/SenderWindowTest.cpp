@@ -1,12 +1,15 @@
 #include "sender/capture/PatternCapture.h"
 #include "sender/core/SenderCore.h"
 #include "sender/core/SenderSettings.h"
+#include "sender/shell/Autostart.h"
 #include "sender/shell/WindowAssembly.h"
 #include "sender/ui/SenderWindow.h"
 #include "sender/ui/TargetComboBox.h"
+#include "sender/ui/UiLanguage.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -467,4 +470,75 @@ TEST(SenderWindowSettingsFile, UserEditsReachTheIniFileAtOnce)
     EXPECT_EQ(loaded.name, QStringLiteral("회의실 PC"));
     EXPECT_EQ(loaded.target.region, QRect(0, 0, 800, 480));
     EXPECT_TRUE(loaded.fullHd);
+}
+
+// The start-with-system box writes the autostart entry itself; when that fails the box
+// springs back, nothing is stored, and the reason is kept for the status line.
+TEST_F(SenderWindowTest, StartWithSystemFollowsTheAutostartEntry)
+{
+    QTemporaryDir config;
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    open(SenderSettings{});
+    QSignalSpy changed(window.get(), &SenderWindow::settingsChanged);
+
+    click(controls->autostart);
+    EXPECT_TRUE(isAutostartEnabled());
+    EXPECT_TRUE(core.settings().autostart);
+    EXPECT_EQ(changed.count(), 1);
+    click(controls->autostart);
+    EXPECT_FALSE(isAutostartEnabled());
+    EXPECT_FALSE(core.settings().autostart);
+
+    // A file where the autostart folder belongs: the entry cannot be written.
+    ASSERT_TRUE(QDir(config.filePath(QStringLiteral("autostart"))).removeRecursively());
+    QFile blocker(config.filePath(QStringLiteral("autostart")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    click(controls->autostart);
+    EXPECT_FALSE(controls->autostart->isChecked());
+    EXPECT_FALSE(core.settings().autostart);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(window->failureText().startsWith(QStringLiteral("자동 실행을 바꿀 수 없습니다: ")))
+        << window->failureText().toStdString();
+    qputenv("XDG_CONFIG_HOME", previous);
+}
+
+// What the program does with a picked language: stored at once, texts in the new
+// language (the compiled translations), every choice kept.
+TEST(SenderWindowLanguage, PickedLanguageIsStoredAndShownWithTheChoicesKept)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("RiradiDezuro.conf"));
+    QSettings store(file, QSettings::IniFormat);
+    SenderCore core(std::make_unique<PatternCapture>(QSize(64, 36)));
+    SenderSettings stored;
+    stored.target = targetFromString(QStringLiteral("window:Gone"));
+    stored.fps = 60;
+    core.applySettings(stored);
+    installLanguage(QStringLiteral("ko"));
+    const QList<DisplayInfo> displays{{0, QStringLiteral("DP-1"), {1920, 1080}}};
+    SenderWindow window(&core, {[&] { return displays; }, [] { return QList<WindowInfo>(); }});
+    QObject::connect(&window, &SenderWindow::languageChosen, &window,
+                     [&](const QString &code) { switchLanguage(code, core, store, window); });
+    window.show();
+    Controls controls(window);
+    ASSERT_TRUE(controls.complete());
+
+    controls.language->setFocus();
+    QTest::keyClick(controls.language, Qt::Key_Down); // 한국어
+    QTest::keyClick(controls.language, Qt::Key_Down); // English
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value(QStringLiteral("language")).toString(), QStringLiteral("en"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("ORVA Riradi Dezuro"));
+    EXPECT_EQ(controls.target->itemText(0), QStringLiteral("Display 1 (1920×1080)"));
+    EXPECT_EQ(controls.target->currentText(), QStringLiteral("Window: Gone (not open)"));
+    EXPECT_EQ(controls.language->currentText(), QStringLiteral("English"));
+    EXPECT_EQ(controls.language->itemText(0), QStringLiteral("System Language"));
+    EXPECT_TRUE(controls.fps60->isChecked());
+
+    QTest::keyClick(controls.language, Qt::Key_Down); // 日本語
+    EXPECT_EQ(controls.target->currentData().toString(), QStringLiteral("window:Gone"));
+    EXPECT_NE(controls.target->currentText(), QStringLiteral("Window: Gone (not open)"));
+    EXPECT_EQ(core.settings().language, QStringLiteral("ja"));
+    installLanguage(QStringLiteral("ko"));
 }
