@@ -154,7 +154,7 @@ TEST_P(WindowPicture, ShowsTheWholeWindow)
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowPicture,
                          testing::Values(Look{"ko", false}, Look{"ko", true}, Look{"en", false}, Look{"en", true},
-                                         Look{"ja", false}, Look{"ja", true}, Look{"de", false}, Look{"de", true}),
+                                         Look{"ja", false}, Look{"ja", true}, Look{"de", false}, Look{"de", true}, Look{"zh_CN", false}),
                          [](const testing::TestParamInfo<Look> &param) {
                              return std::string(param.param.language) + (param.param.sending ? "_sending" : "_idle");
                          });
