@@ -431,47 +431,6 @@ TEST_F(SenderWindowTest, TabMovesThroughTheControlsTopToBottom)
     }
 }
 
-TEST(SenderWindowSettingsFile, UserEditsReachTheIniFileAtOnce)
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("RiradiDezuro.conf"));
-    QSettings store(file, QSettings::IniFormat);
-    SenderCore core(std::make_unique<PatternCapture>(QSize(64, 36)));
-    SenderSettings stored;
-    stored.target = targetFromString(QStringLiteral("region:0:0,0,640,480"));
-    core.applySettings(stored);
-    const QList<DisplayInfo> displays{{0, QStringLiteral("DP-1"), {1920, 1080}}};
-    SenderWindow window(&core, {[&] { return displays; }, [] { return QList<WindowInfo>(); }});
-    QObject::connect(&window, &SenderWindow::settingsChanged, &store, [&] { saveSettingsNow(core, store); });
-    window.show();
-    QApplication::setActiveWindow(&window);
-    Controls controls(window);
-    ASSERT_TRUE(controls.complete());
-
-    auto onDisk = [&file](const char *key) { return QSettings(file, QSettings::IniFormat).value(QLatin1String(key)); };
-    QTest::mouseClick(controls.fps60, Qt::LeftButton, {}, QPoint(8, controls.fps60->height() / 2));
-    EXPECT_EQ(onDisk("fps").toInt(), 60);
-    controls.name->setFocus();
-    // Korean arrives through the input method, as committed text.
-    QInputMethodEvent typed;
-    typed.setCommitString(QStringLiteral(" 회의실 PC "));
-    QCoreApplication::sendEvent(controls.name, &typed);
-    QTest::keyClick(controls.name, Qt::Key_Tab);
-    EXPECT_EQ(onDisk("name").toString(), QStringLiteral("회의실 PC"));
-    controls.width->setFocus();
-    QTest::keyClick(controls.width, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(controls.width, QStringLiteral("800"));
-    QTest::keyClick(controls.width, Qt::Key_Return);
-    EXPECT_EQ(onDisk("target").toString(), QStringLiteral("region:0:0,0,800,480"));
-
-    // What the next start reads back is what the user left.
-    const SenderSettings loaded = loadSenderSettings(QSettings(file, QSettings::IniFormat));
-    EXPECT_EQ(loaded.fps, 60);
-    EXPECT_EQ(loaded.name, QStringLiteral("회의실 PC"));
-    EXPECT_EQ(loaded.target.region, QRect(0, 0, 800, 480));
-    EXPECT_TRUE(loaded.fullHd);
-}
-
 // The start-with-system box writes the autostart entry itself; when that fails the box
 // springs back, nothing is stored, and the reason is kept for the status line.
 TEST_F(SenderWindowTest, StartWithSystemFollowsTheAutostartEntry)
@@ -504,41 +463,92 @@ TEST_F(SenderWindowTest, StartWithSystemFollowsTheAutostartEntry)
     qputenv("XDG_CONFIG_HOME", previous);
 }
 
-// What the program does with a picked language: stored at once, texts in the new
-// language (the compiled translations), every choice kept.
-TEST(SenderWindowLanguage, PickedLanguageIsStoredAndShownWithTheChoicesKept)
+namespace {
+
+// A window wired to a real settings file the way the program wires it.
+class StoredWindow : public testing::Test
 {
+protected:
+    void open(const SenderSettings &stored)
+    {
+        core.applySettings(stored);
+        window = std::make_unique<SenderWindow>(
+            &core, CaptureTargetLists{[this] { return displays; }, [] { return QList<WindowInfo>(); }});
+        QObject::connect(window.get(), &SenderWindow::settingsChanged, &store, [this] { saveSettingsNow(core, store); });
+        QObject::connect(window.get(), &SenderWindow::languageChosen, window.get(),
+                         [this](const QString &code) { switchLanguage(code, core, store, *window); });
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        controls = std::make_unique<Controls>(*window);
+        ASSERT_TRUE(controls->complete());
+    }
+
+    QVariant onDisk(const char *key) const { return QSettings(file, QSettings::IniFormat).value(QLatin1String(key)); }
+
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("RiradiDezuro.conf"));
-    QSettings store(file, QSettings::IniFormat);
-    SenderCore core(std::make_unique<PatternCapture>(QSize(64, 36)));
+    QSettings store{file, QSettings::IniFormat};
+    SenderCore core{std::make_unique<PatternCapture>(QSize(64, 36))};
+    const QList<DisplayInfo> displays{{0, QStringLiteral("DP-1"), {1920, 1080}}};
+    std::unique_ptr<SenderWindow> window;
+    std::unique_ptr<Controls> controls;
+};
+
+} // namespace
+
+TEST_F(StoredWindow, UserEditsReachTheIniFileAtOnce)
+{
+    SenderSettings stored;
+    stored.target = targetFromString(QStringLiteral("region:0:0,0,640,480"));
+    open(stored);
+
+    QTest::mouseClick(controls->fps60, Qt::LeftButton, {}, QPoint(8, controls->fps60->height() / 2));
+    EXPECT_EQ(onDisk("fps").toInt(), 60);
+    controls->name->setFocus();
+    // Korean arrives through the input method, as committed text.
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral(" 회의실 PC "));
+    QCoreApplication::sendEvent(controls->name, &typed);
+    QTest::keyClick(controls->name, Qt::Key_Tab);
+    EXPECT_EQ(onDisk("name").toString(), QStringLiteral("회의실 PC"));
+    controls->width->setFocus();
+    QTest::keyClick(controls->width, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(controls->width, QStringLiteral("800"));
+    QTest::keyClick(controls->width, Qt::Key_Return);
+    EXPECT_EQ(onDisk("target").toString(), QStringLiteral("region:0:0,0,800,480"));
+
+    // What the next start reads back is what the user left.
+    const SenderSettings loaded = loadSenderSettings(QSettings(file, QSettings::IniFormat));
+    EXPECT_EQ(loaded.fps, 60);
+    EXPECT_EQ(loaded.name, QStringLiteral("회의실 PC"));
+    EXPECT_EQ(loaded.target.region, QRect(0, 0, 800, 480));
+    EXPECT_TRUE(loaded.fullHd);
+}
+
+// What the program does with a picked language: stored at once, texts in the new
+// language (the compiled translations), every choice kept.
+TEST_F(StoredWindow, PickedLanguageIsStoredAndShownWithTheChoicesKept)
+{
     SenderSettings stored;
     stored.target = targetFromString(QStringLiteral("window:Gone"));
     stored.fps = 60;
-    core.applySettings(stored);
     installLanguage(QStringLiteral("ko"));
-    const QList<DisplayInfo> displays{{0, QStringLiteral("DP-1"), {1920, 1080}}};
-    SenderWindow window(&core, {[&] { return displays; }, [] { return QList<WindowInfo>(); }});
-    QObject::connect(&window, &SenderWindow::languageChosen, &window,
-                     [&](const QString &code) { switchLanguage(code, core, store, window); });
-    window.show();
-    Controls controls(window);
-    ASSERT_TRUE(controls.complete());
+    open(stored);
 
-    controls.language->setFocus();
-    QTest::keyClick(controls.language, Qt::Key_Down); // 한국어
-    QTest::keyClick(controls.language, Qt::Key_Down); // English
-    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value(QStringLiteral("language")).toString(), QStringLiteral("en"));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("ORVA Riradi Dezuro"));
-    EXPECT_EQ(controls.target->itemText(0), QStringLiteral("Display 1 (1920×1080)"));
-    EXPECT_EQ(controls.target->currentText(), QStringLiteral("Window: Gone (not open)"));
-    EXPECT_EQ(controls.language->currentText(), QStringLiteral("English"));
-    EXPECT_EQ(controls.language->itemText(0), QStringLiteral("System Language"));
-    EXPECT_TRUE(controls.fps60->isChecked());
+    controls->language->setFocus();
+    QTest::keyClick(controls->language, Qt::Key_Down); // 한국어
+    QTest::keyClick(controls->language, Qt::Key_Down); // English
+    EXPECT_EQ(onDisk("language").toString(), QStringLiteral("en"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("ORVA Riradi Dezuro"));
+    EXPECT_EQ(controls->target->itemText(0), QStringLiteral("Display 1 (1920×1080)"));
+    EXPECT_EQ(controls->target->currentText(), QStringLiteral("Window: Gone (not open)"));
+    EXPECT_EQ(controls->language->currentText(), QStringLiteral("English"));
+    EXPECT_EQ(controls->language->itemText(0), QStringLiteral("System Language"));
+    EXPECT_TRUE(controls->fps60->isChecked());
 
-    QTest::keyClick(controls.language, Qt::Key_Down); // 日本語
-    EXPECT_EQ(controls.target->currentData().toString(), QStringLiteral("window:Gone"));
-    EXPECT_NE(controls.target->currentText(), QStringLiteral("Window: Gone (not open)"));
+    QTest::keyClick(controls->language, Qt::Key_Down); // 日本語
+    EXPECT_EQ(controls->target->currentData().toString(), QStringLiteral("window:Gone"));
+    EXPECT_NE(controls->target->currentText(), QStringLiteral("Window: Gone (not open)"));
     EXPECT_EQ(core.settings().language, QStringLiteral("ja"));
     installLanguage(QStringLiteral("ko"));
 }
