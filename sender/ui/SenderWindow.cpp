@@ -183,17 +183,17 @@ QFrame *SenderWindow::buildSettingsPanel()
     m_fpsLabel = new QLabel(panel);
     m_fps30 = new QRadioButton(QStringLiteral("30 fps"), panel);
     m_fps60 = new QRadioButton(QStringLiteral("60 fps"), panel);
-    m_fpsGroup = new QButtonGroup(this);
-    m_fpsGroup->addButton(m_fps30);
-    m_fpsGroup->addButton(m_fps60);
+    auto *fpsGroup = new QButtonGroup(this);
+    fpsGroup->addButton(m_fps30);
+    fpsGroup->addButton(m_fps60);
     m_form->addRow(m_fpsLabel, radioRow(m_fps30, m_fps60));
 
     m_resolutionLabel = new QLabel(panel);
     m_native = new QRadioButton(panel);
     m_fullHd = new QRadioButton(QStringLiteral("1080p"), panel);
-    m_resolutionGroup = new QButtonGroup(this);
-    m_resolutionGroup->addButton(m_native);
-    m_resolutionGroup->addButton(m_fullHd);
+    auto *resolutionGroup = new QButtonGroup(this);
+    resolutionGroup->addButton(m_native);
+    resolutionGroup->addButton(m_fullHd);
     m_form->addRow(m_resolutionLabel, radioRow(m_native, m_fullHd));
 
     m_audio = new QCheckBox(panel);
@@ -236,9 +236,8 @@ void SenderWindow::connectControls()
         connect(box, &QSpinBox::editingFinished, this, &SenderWindow::commitSettings);
     connect(m_name, &QLineEdit::editingFinished, this, &SenderWindow::commitSettings);
     connect(m_orvaOnly, &QLineEdit::editingFinished, this, &SenderWindow::commitSettings);
-    for (QAbstractButton *button : {static_cast<QAbstractButton *>(m_fps30), static_cast<QAbstractButton *>(m_fps60),
-                                    static_cast<QAbstractButton *>(m_native), static_cast<QAbstractButton *>(m_fullHd),
-                                    static_cast<QAbstractButton *>(m_audio)})
+    const QList<QAbstractButton *> choices{m_fps30, m_fps60, m_native, m_fullHd, m_audio};
+    for (QAbstractButton *button : choices)
         connect(button, &QAbstractButton::clicked, this, &SenderWindow::commitSettings);
     connect(m_autostart, &QCheckBox::clicked, this, &SenderWindow::onAutostartClicked);
     connect(m_advancedButton, &QToolButton::toggled, this, &SenderWindow::onAdvancedToggled);

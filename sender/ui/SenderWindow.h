@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
@@ -90,11 +89,9 @@ private:
     QLabel *m_nameLabel = nullptr;
     QLineEdit *m_name = nullptr;
     QLabel *m_fpsLabel = nullptr;
-    QButtonGroup *m_fpsGroup = nullptr;
     QRadioButton *m_fps30 = nullptr;
     QRadioButton *m_fps60 = nullptr;
     QLabel *m_resolutionLabel = nullptr;
-    QButtonGroup *m_resolutionGroup = nullptr;
     QRadioButton *m_native = nullptr;
     QRadioButton *m_fullHd = nullptr;
     QCheckBox *m_audio = nullptr;

@@ -24,7 +24,7 @@ QStringList entries(const QComboBox &list)
 
 } // namespace
 
-// The target list on a real desktop: the screen, and windows that open and close while
+// The target list on a real desktop: both screens, and windows that open and close while
 // the window is up show as soon as the list is opened again.
 TEST(SenderWindowOnX, ListFollowsScreensAndWindowsAsTheyComeAndGo)
 {
@@ -38,8 +38,8 @@ TEST(SenderWindowOnX, ListFollowsScreensAndWindowsAsTheyComeAndGo)
     window.show();
     auto *list = window.findChild<TargetComboBox *>();
     ASSERT_TRUE(list);
-    EXPECT_EQ(entries(*list).first(), QStringLiteral("display:0"));
-    EXPECT_EQ(list->itemText(0), QStringLiteral("디스플레이 1 (1920×1080)"));
+    EXPECT_EQ(entries(*list).mid(0, 2), QStringList({QStringLiteral("display:0"), QStringLiteral("display:1")}));
+    EXPECT_EQ(list->itemText(1), QStringLiteral("디스플레이 2 (1280×720)"));
     EXPECT_EQ(list->currentText(), QStringLiteral("창: Editor — notes.txt (열려 있지 않음)"));
 
     const int width = window.sizeHint().width();
