@@ -3,13 +3,13 @@
 #include "sender/capture/CaptureLoader.h"
 #include "sender/core/SenderCore.h"
 #include "sender/core/ApplicationIdentity.h"
+#include "sender/shell/Autostart.h"
 #include "sender/shell/CommandLine.h"
 #include "sender/shell/QuitOnSignal.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/shell/StatusLog.h"
 #include "sender/ui/Theme.h"
 #include "sender/ui/UiLanguage.h"
-#include "sender/shell/Autostart.h"
 #include "sender/shell/WindowAssembly.h"
 #include "sender/ui/SenderWindow.h"
 
@@ -83,7 +83,7 @@ int runSender(int argc, char **argv)
     }
 
     QSettings store;
-    const SenderSettings startupSettings = loadSenderSettings(store);
+    SenderSettings startupSettings = loadSenderSettings(store);
     const bool hadTarget = store.contains(QStringLiteral("target"));
 
     // Before any window: --lang for this run only, else the stored choice, else the system's.
@@ -102,9 +102,9 @@ int runSender(int argc, char **argv)
     const PortRange ports = portRangeFromOption(parser.value(QLatin1String(option::kPort)));
     core.setNetwork(listenAddress, ports.lowest, ports.highest,
                     !parser.isSet(QLatin1String(option::kNoAdvertise)));
-    SenderSettings initialSettings = startupSettings;
-    initialSettings.autostart = isAutostartEnabled(); // the entry itself is the record
-    core.applySettings(initialSettings);
+    // The autostart entry, not the stored flag, says whether the program starts with the system.
+    startupSettings.autostart = isAutostartEnabled();
+    core.applySettings(startupSettings);
 
     // Without any display there is nobody to show a window to, unless a picture of it is asked for.
     const bool grab = parser.isSet(QLatin1String(option::kGrab));

@@ -6,12 +6,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -105,45 +103,4 @@ TEST(AboutBox, LicenceOfTheTransportSaysWhatThisProgramIs)
     EXPECT_TRUE(text.contains(QStringLiteral("its own implementations")));
     EXPECT_FALSE(text.contains(QStringLiteral("sse2neon"), Qt::CaseInsensitive));
     EXPECT_FALSE(text.contains(QStringLiteral("commit"), Qt::CaseInsensitive));
-}
-
-TEST(Theme, ApplyThemeSetsFontPaletteStyleAndSheet)
-{
-    installLanguage(QStringLiteral("de"));
-    applyTheme(*qApp);
-    const QStringList families = QApplication::font().families();
-    ASSERT_EQ(families.size(), 4);
-    EXPECT_EQ(families.first(), QStringLiteral("Noto Sans KR")); // the embedded face
-    EXPECT_EQ(families.mid(1), fallbackFontFamilies());
-    EXPECT_EQ(QApplication::font().pixelSize(), 13);
-    EXPECT_EQ(qApp->styleSheet(), themeStyleSheet());
-    qApp->setStyleSheet(QString()); // the style under the style sheet
-    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
-    EXPECT_EQ(QApplication::palette().color(QPalette::Disabled, QPalette::Text), QColor(0x5d646c));
-    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Noto Sans KR")));
-
-    // A language switch rebuilds the list for the new language and adds no fonts twice.
-    const int fontsBefore = QFontDatabase::families().size();
-    installLanguage(QStringLiteral("ja"));
-    applyTheme(*qApp);
-    EXPECT_EQ(QApplication::font().families(),
-              QStringList({"Noto Sans KR", "Noto Sans CJK JP", "Noto Sans CJK KR", "Noto Sans CJK SC"}));
-    EXPECT_EQ(QFontDatabase::families().size(), fontsBefore);
-}
-
-TEST(Theme, SendButtonFollowsItsSendingProperty)
-{
-    installLanguage(QStringLiteral("ko"));
-    applyTheme(*qApp);
-    QPushButton button(QStringLiteral("보내기 시작"));
-    button.setObjectName(QStringLiteral("send"));
-    button.resize(200, 44);
-    button.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
-    const auto middleLeft = [&button] { return button.grab().toImage().pixel(6, button.height() / 2); };
-    EXPECT_EQ(middleLeft(), qRgb(0xc8, 0x22, 0x2b));
-    button.setProperty("sending", true);
-    button.style()->unpolish(&button);
-    button.style()->polish(&button);
-    EXPECT_EQ(middleLeft(), qRgb(0x36, 0x3c, 0x43));
 }

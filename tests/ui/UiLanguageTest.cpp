@@ -193,7 +193,7 @@ TEST(UiLanguage, EveryTranslationLoadsAndTranslatesEachContext)
     const QMap<QString, QStringList> expected = {
         {"en", {"Start Sending", "Quit", "ORVA server error (%1)", "%1 - Screen %2"}},
         {"ja", {"送信を開始", "終了", "ORVA サーバーエラー (%1)", "%1 - 画面 %2"}},
-        {"zh_CN", {"开始发送", "退出", "ORVA 服务器错误 (%1)", "%1 - 屏幕 %2"}},
+        {"zh_CN", {"开始发送", "退出", "ORVA 服务器错误（%1）", "%1 - 屏幕 %2"}},
         {"de", {"Senden starten", "Beenden", "ORVA-Serverfehler (%1)", "%1 - Bildschirm %2"}},
         {"fr", {"Démarrer l'envoi", "Quitter", "Erreur du serveur ORVA (%1)", "%1 - Écran %2"}},
         {"es", {"Iniciar envío", "Salir", "Error del servidor de ORVA (%1)", "%1 - Pantalla %2"}},
