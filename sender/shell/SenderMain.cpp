@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QGuiApplication>
 #include <QHostAddress>
 #include <QSettings>
 #include <QTimer>
@@ -106,17 +105,8 @@ int runSender(int argc, char **argv)
     startupSettings.autostart = isAutostartEnabled();
     core.applySettings(startupSettings);
 
-    // Without any display there is nobody to show a window to, unless a picture of it is asked for.
     const bool grab = parser.isSet(QLatin1String(option::kGrab));
-    std::unique_ptr<SenderWindow> window;
-    if (grab || QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        window = std::make_unique<SenderWindow>(&core);
-        QObject::connect(window.get(), &SenderWindow::settingsChanged, &store, [&core, &store] { saveSettingsNow(core, store); });
-        // Until there is a tray to return from, closing the window ends the program.
-        QObject::connect(window.get(), &SenderWindow::hideRequested, &app, &QCoreApplication::quit);
-        QObject::connect(window.get(), &SenderWindow::languageChosen, &core,
-                         [&core, &store, w = window.get()](const QString &code) { switchLanguage(code, core, store, *w); });
-    }
+    const std::unique_ptr<SenderWindow> window = createMainWindow(core, store, grab);
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&core, &store] {
         SenderSettings last = core.settings();
@@ -135,9 +125,9 @@ int runSender(int argc, char **argv)
         window->show();
         window->raise();
         window->activateWindow();
+        if (grab)
+            grabWindowLater(*window, parser.value(QLatin1String(option::kGrab)));
     }
-    if (window && grab)
-        grabWindowLater(*window, parser.value(QLatin1String(option::kGrab)));
 
     if (quitAfterMs)
         QTimer::singleShot(*quitAfterMs, &app, &QCoreApplication::quit);

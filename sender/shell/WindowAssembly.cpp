@@ -18,6 +18,19 @@ namespace {
 constexpr int kGrabDelayMs = 1500;
 }
 
+std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &store, bool pictureWanted)
+{
+    if (!pictureWanted && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return nullptr;
+    auto window = std::make_unique<SenderWindow>(&core);
+    SenderWindow *w = window.get();
+    QObject::connect(w, &SenderWindow::settingsChanged, &store, [&core, &store] { saveSettingsNow(core, store); });
+    QObject::connect(w, &SenderWindow::languageChosen, w,
+                     [&core, &store, w](const QString &code) { switchLanguage(code, core, store, *w); });
+    QObject::connect(w, &SenderWindow::hideRequested, qApp, &QCoreApplication::quit);
+    return window;
+}
+
 void saveSettingsNow(const SenderCore &core, QSettings &store)
 {
     saveSenderSettings(core.settings(), store);
