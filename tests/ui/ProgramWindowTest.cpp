@@ -245,3 +245,16 @@ TEST_F(ProgramWindow, EditsInTheRunningProgramReachTheSettingsFile)
     EXPECT_EQ(stored("name"), QStringLiteral("Studio PC"));
     EXPECT_EQ(stored("fps"), QStringLiteral("60"));
 }
+
+// With no display at all the program runs headless without a window, but a picture of the
+// window can still be asked for.
+TEST_F(ProgramWindow, GrabWorksWithoutAnyDisplay)
+{
+    const QString file = outputPath(QStringLiteral("window-offscreen.png"));
+    QFile::remove(file);
+    const auto result = runner.run(QStringList{"--grab", file, "--lang", "en"} + quietSending());
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("offscreen"))) << result.err.toStdString();
+    expectWindowPicture({QImage(file), result.err}, kFullHd);
+}
