@@ -24,6 +24,7 @@ namespace orva::sender {
 namespace {
 
 constexpr qint64 kNsPerSecond = 1'000'000'000;
+const QRect kAnywhere(0, 0, 1 << 16, 1 << 16);
 
 // Everything the worker learns from the server's events between two grabs.
 struct EventSummary
@@ -71,8 +72,13 @@ void QtCapture::setFrameDemand(std::function<bool()> wanted)
 
 QString QtCapture::note() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_note;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_note.isEmpty())
+            return m_note;
+    }
+    // The sound server going away while sending shows too.
+    return m_loopback ? m_loopback->note() : QString();
 }
 
 void QtCapture::setNote(const QString &text)
@@ -204,6 +210,7 @@ void QtCapture::run(Grab grab)
     const qint64 interval = kNsPerSecond / grab.fps;
     qint64 next = capture::monotonicNs();
     bool ended = false;
+    QRect windowOnRoot;
     while (waitUntil(next)) {
         // Pace on whole intervals, but after a stall start afresh instead of catching up.
         next += interval;
@@ -229,9 +236,16 @@ void QtCapture::run(Grab grab)
         if (grab.wanted && !grab.wanted())
             continue;
 
+        // Look before grabbing: what was drawn into, and where the cursor went. A window's
+        // damage is its own; the window's place is known from its last picture.
+        const QRect watched = isWindow ? windowOnRoot : grab.watched;
+        const bool cursorChanged = cursor.refresh(watched);
+        const bool drawn = damage.takeChange(isWindow ? kAnywhere : watched);
+        if (!drawn && !cursorChanged)
+            continue;
+
         xcb_drawable_t drawable = root;
         QRect area = grab.area;
-        QRect watched = grab.watched;
         QPoint origin = grab.area.topLeft();
         x11::CompositeWindow::Picture picture;
         if (isWindow) {
@@ -246,15 +260,7 @@ void QtCapture::run(Grab grab)
             drawable = picture.pixmap != XCB_PIXMAP_NONE ? picture.pixmap : grab.window;
             area = picture.content;
             origin = picture.originOnRoot;
-            watched = QRect(origin, area.size());
-        }
-        const bool cursorChanged = cursor.refresh(watched);
-        // A window's damage is in its own coordinates, the root's in the screen's.
-        const bool drawn = damage.takeChange(isWindow ? QRect(QPoint(0, 0), area.size()) : watched);
-        if (!drawn && !cursorChanged) {
-            if (isWindow)
-                window->release(picture);
-            continue;
+            windowOnRoot = QRect(origin, area.size());
         }
 
         bool failed = false;
@@ -269,9 +275,6 @@ void QtCapture::run(Grab grab)
         cursor.drawOnto(image, origin);
         grab.onFrame(CapturedFrame{image, capture::monotonicNs()});
     }
-    if (window)
-        window.reset();
-    xcb_flush(c);
 }
 
 } // namespace orva::sender
