@@ -12,6 +12,8 @@
 #include "sender/shell/StatusLog.h"
 #include "sender/ui/Theme.h"
 #include "sender/ui/UiLanguage.h"
+#include "sender/shell/WindowAssembly.h"
+#include "sender/ui/SenderWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -117,6 +119,9 @@ int runSender(int argc, char **argv)
     LinkLog linkLog(&link);
     const bool linkWanted = !parser.isSet(QLatin1String(option::kNoLink));
 
+    const bool grab = parser.isSet(QLatin1String(option::kGrab));
+    const std::unique_ptr<SenderWindow> window = createMainWindow(core, store, grab);
+
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&core, &store, &link] {
         SenderSettings last = core.settings();
         // Sending the user started resumes at the next launch; a mixer's pick does not.
@@ -133,6 +138,14 @@ int runSender(int argc, char **argv)
         startSendingAtLaunch(core);
     if (linkWanted)
         link.start();
+
+    if (window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        if (grab)
+            grabWindowLater(*window, parser.value(QLatin1String(option::kGrab)));
+    }
 
     if (quitAfterMs)
         QTimer::singleShot(*quitAfterMs, &app, &QCoreApplication::quit);
