@@ -1,6 +1,8 @@
 #include "sender/shell/SenderMain.h"
 
+#include "sender/capture/CaptureChoice.h"
 #include "sender/capture/PatternCapture.h"
+#include "sender/capture/PortalCapture.h"
 #include "sender/core/SenderCore.h"
 #include "sender/core/ApplicationIdentity.h"
 #include "sender/shell/CommandLine.h"
@@ -36,7 +38,12 @@ const QSize kTestCardSize(1920, 1080);
 
 std::unique_ptr<CaptureSource> createCaptureSource(const QCommandLineParser &parser)
 {
-    if (parser.isSet(QLatin1String(option::kFakeCapture)))
+    const CaptureChoice choice =
+        chooseCapture(SessionEnvironment::fromProcess(), parser.isSet(QLatin1String(option::kFakeCapture)));
+    qInfo("ORVA Riradi Dezuro: capture: %s, %s", captureBackendName(choice.backend), qPrintable(choice.reason));
+    if (choice.backend == CaptureBackend::WaylandPortal)
+        return std::make_unique<PortalCapture>();
+    if (choice.backend == CaptureBackend::TestCard)
         return std::make_unique<PatternCapture>(kTestCardSize);
     // Screen capture arrives with the platform capture layer; until then the test card
     // keeps the program usable.
