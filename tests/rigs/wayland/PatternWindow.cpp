@@ -2,11 +2,12 @@
 // quadrants and a 100x100 square in the centre. With --blink HZ the square turns from black
 // to yellow and back HZ times a second, so the desktop has something new to send; without
 // it the screen stands still after the first picture. Prints "pattern: shown WxH" once the
-// first picture is on the screen.
+// first full-screen picture is on the screen.
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -40,7 +41,7 @@ protected:
         p.fillRect(0, h / 2, w / 2, h - h / 2, QColor(0, 0, 255));
         p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, QColor(255, 255, 255));
         p.fillRect(w / 2 - 50, h / 2 - 50, 100, 100, (m_tick & 1) ? QColor(255, 255, 0) : QColor(0, 0, 0));
-        if (!m_announced && w > 1 && h > 1) {
+        if (!m_announced && screen() && size() == screen()->size()) {
             m_announced = true;
             // After this paint is on the screen, not before.
             QTimer::singleShot(200, this, [w, h] {
