@@ -1,5 +1,6 @@
 #include "sender/capture/PortalCapture.h"
 
+#include "sender/capture/SystemSound.h"
 #include "sender/capture/wayland/PipeWireStream.h"
 #include "sender/capture/wayland/ScreenCastPortal.h"
 
@@ -24,7 +25,8 @@ QString PortalCapture::restoreTokenKey(CaptureKind kind)
                                        : QStringLiteral("portal/screenRestoreToken");
 }
 
-bool PortalCapture::start(const CaptureTarget &target, int, bool, FrameCallback onFrame, AudioCallback, QString *error)
+bool PortalCapture::start(const CaptureTarget &target, int, bool audio, FrameCallback onFrame, AudioCallback onAudio,
+                          QString *error)
 {
     stop();
     if (!m_bus.isConnected()) {
@@ -56,6 +58,12 @@ bool PortalCapture::start(const CaptureTarget &target, int, bool, FrameCallback 
           target.kind == CaptureKind::Window ? "window" : "screen",
           token.isEmpty() ? "" : " (the earlier choice)");
     m_portal->open(types, token);
+    if (audio) {
+        QString problem;
+        m_loopback = startSystemSound(std::move(onAudio), &problem);
+        if (!m_loopback)
+            setNote(problem);
+    }
     return true;
 }
 
@@ -95,6 +103,10 @@ void PortalCapture::onPortalStarted(int remoteFd, quint32 nodeId, QSize size, co
 void PortalCapture::stop()
 {
     ++m_run;
+    if (m_loopback) {
+        m_loopback->stop();
+        m_loopback.reset();
+    }
     if (m_stream) {
         m_stream->stop();
         m_stream.reset();

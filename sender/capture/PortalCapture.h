@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace vamu::platform {
+class LoopbackCapture;
+}
+
 namespace orva::sender {
 
 namespace wayland {
@@ -22,7 +26,8 @@ class ScreenCastPortal;
 // start() only begins the exchange with the desktop and succeeds unless no session bus is
 // there; a refused or cancelled choice shows in note() and the log, and no pictures come.
 // The target's display index does not pick the screen: the desktop's choice does. A
-// region is cut from the chosen screen by the consumer.
+// region is cut from the chosen screen by the consumer. Sound comes from the sound
+// server as on X11.
 class PortalCapture final : public QObject, public CaptureSource
 {
     Q_OBJECT
@@ -55,6 +60,7 @@ private:
     quint64 m_run = 0; // ties late stream errors to the start they belong to
     std::unique_ptr<wayland::ScreenCastPortal> m_portal;
     std::unique_ptr<wayland::PipeWireStream> m_stream;
+    std::unique_ptr<vamu::platform::LoopbackCapture> m_loopback;
     QString m_note;
 };
 

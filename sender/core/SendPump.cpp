@@ -41,15 +41,25 @@ void SendPump::tick()
     // Nobody watching: no conversion, no scaling, no encoding.
     if (m_core->omtSender().videoSubscriberCount() <= 0)
         return;
+    // The capture had nothing new: repeat the last encoding instead of making it again.
+    const bool fullHd = m_core->fullHdForPump();
+    const PictureKey key{frame.image.cacheKey(), frame.timestampNs, fullHd};
+    if (key == m_lastPicture && m_core->omtSender().resendVideo(-1)) {
+        m_core->notePictureSent(m_lastSentSize);
+        return;
+    }
     const std::optional<FramePixels> view = framePixels(frame);
     if (!view)
         return;
-    const FramePixels picture = preparePumpPicture(*view, m_target, m_core->fullHdForPump());
+    const FramePixels picture = preparePumpPicture(*view, m_target, fullHd);
     if (!isSendable(picture))
         return;
     if (m_core->omtSender().sendVideo(picture.bits, picture.bytesPerLine, picture.width, picture.height,
-                                      false, m_fps, 1, -1))
-        m_core->notePictureSent(QSize(picture.width, picture.height));
+                                      false, m_fps, 1, -1)) {
+        m_lastPicture = key;
+        m_lastSentSize = QSize(picture.width, picture.height);
+        m_core->notePictureSent(m_lastSentSize);
+    }
 }
 
 } // namespace orva::sender

@@ -3,6 +3,7 @@
 #include "sender/capture/CaptureTypes.h"
 
 #include <QObject>
+#include <QSize>
 
 class QTimer;
 
@@ -31,6 +32,17 @@ private:
     const CaptureTarget m_target;
     const int m_fps;
     QTimer *m_timer = nullptr;
+
+    // Which picture was encoded last, to know when the capture delivered nothing new.
+    struct PictureKey
+    {
+        qint64 image = 0;
+        qint64 timestampNs = 0;
+        bool fullHd = false;
+        bool operator==(const PictureKey &) const = default;
+    };
+    PictureKey m_lastPicture;
+    QSize m_lastSentSize;
 };
 
 } // namespace orva::sender

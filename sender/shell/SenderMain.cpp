@@ -1,8 +1,6 @@
 #include "sender/shell/SenderMain.h"
 
-#include "sender/capture/CaptureChoice.h"
-#include "sender/capture/PatternCapture.h"
-#include "sender/capture/PortalCapture.h"
+#include "sender/capture/CaptureLoader.h"
 #include "sender/core/SenderCore.h"
 #include "sender/core/ApplicationIdentity.h"
 #include "sender/shell/CommandLine.h"
@@ -38,17 +36,7 @@ const QSize kTestCardSize(1920, 1080);
 
 std::unique_ptr<CaptureSource> createCaptureSource(const QCommandLineParser &parser)
 {
-    const CaptureChoice choice =
-        chooseCapture(SessionEnvironment::fromProcess(), parser.isSet(QLatin1String(option::kFakeCapture)));
-    qInfo("ORVA Riradi Dezuro: capture: %s, %s", captureBackendName(choice.backend), qPrintable(choice.reason));
-    if (choice.backend == CaptureBackend::WaylandPortal)
-        return std::make_unique<PortalCapture>();
-    if (choice.backend == CaptureBackend::TestCard)
-        return std::make_unique<PatternCapture>(kTestCardSize);
-    // Screen capture arrives with the platform capture layer; until then the test card
-    // keeps the program usable.
-    qWarning("ORVA Riradi Dezuro: screen capture is not available, sending the test card");
-    return std::make_unique<PatternCapture>(kTestCardSize);
+    return loadCaptureSource(parser.isSet(QLatin1String(option::kFakeCapture)), kTestCardSize);
 }
 
 // What the send button does. The window takes this over once it exists.

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -83,7 +84,9 @@ TEST_F(ProgramPortal, PatternArrivesAtTheReceiverAtTheFullRate)
     const quint16 port = freeLoopbackPort();
     RunningProgram program(environment(), sending(port, "7"));
     ASSERT_TRUE(program.waitForLog(kShares)) << program.log().toStdString() << rig.logs().toStdString();
-    EXPECT_TRUE(program.log().contains("capture: screen-cast portal (PipeWire), Wayland session")) << program.log().toStdString();
+    EXPECT_TRUE(program.log().contains("a Wayland session (WAYLAND_DISPLAY=wayland-1), capturing through the desktop's "
+                                       "screen-cast portal"))
+        << program.log().toStdString();
 
     const Received received = receive(port, 3);
     EXPECT_GE(received.summary.value("videoFrames").toInt(), 60) << received.errors.toStdString();
@@ -92,6 +95,13 @@ TEST_F(ProgramPortal, PatternArrivesAtTheReceiverAtTheFullRate)
     const auto comparison = portal_pattern::compare(received.picture, QRect(QPoint(0, 0), portal_pattern::kScreen), kEdgeBand);
     EXPECT_GT(comparison.compared, 1800000);
     EXPECT_LE(comparison.worst, kCodecTolerance) << "at " << comparison.worstAt.x() << "," << comparison.worstAt.y();
+
+    // Every picture after the first was the same one sent again, not encoded again.
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("sending, receivers 0"))) << program.log().toStdString();
+    const QRegularExpressionMatch encoded =
+        QRegularExpression(QStringLiteral("sending, receivers 0, .* (\\d+) encoded")).match(program.log());
+    ASSERT_TRUE(encoded.hasMatch()) << program.log().toStdString();
+    EXPECT_LE(encoded.captured(1).toInt(), 2) << program.log().toStdString();
     EXPECT_EQ(program.waitForExit(), 0) << program.log().toStdString();
 }
 

@@ -97,6 +97,7 @@ void OmtSender::stop()
         // can be written, and later sends see the cleared flag.
         QMutexLocker videoLock(&m_videoLock);
         QMutexLocker audioLock(&m_audioLock);
+        m_lastVideo = LastVideo();
         SenderNet *net = m_net;
         QMetaObject::invokeMethod(net, [net] { net->closeEverything(); }, Qt::BlockingQueuedConnection);
     }
@@ -144,17 +145,18 @@ bool OmtSender::sendVideo(const uint8_t *pixels, int stride, int width, int heig
 
     QElapsedTimer stopwatch;
     stopwatch.start();
-    QByteArray compressed;
-    int previewLength = 0;
-    if (!m_encoder.encode(pixels, stride, width, height, alpha, chooseQuality(),
-                          roundedFrameRate(frameRateN, frameRateD), &compressed, &previewLength))
+    LastVideo encoded;
+    encoded.quality = chooseQuality();
+    if (!m_encoder.encode(pixels, stride, width, height, alpha, encoded.quality,
+                          roundedFrameRate(frameRateN, frameRateD), &encoded.compressed, &encoded.previewLength))
         return false;
     {
         QMutexLocker statsLock(&m_counters.statsLock);
         m_counters.stats.encodeMs = double(stopwatch.nsecsElapsed()) / 1e6;
+        ++m_counters.stats.videoEncodes;
     }
 
-    OmtVideoHeader header;
+    OmtVideoHeader &header = encoded.header;
     header.codec = kCodecVmx1;
     header.width = width;
     header.height = height;
@@ -163,6 +165,28 @@ bool OmtSender::sendVideo(const uint8_t *pixels, int stride, int width, int heig
     header.aspectRatio = float(width) / float(height < 2 ? 1 : height);
     header.flags = alpha ? OmtVideoFlagAlpha : OmtVideoFlagNone;
     header.colorSpace = 0;
+    m_lastVideo = std::move(encoded);
+    fanOutLastVideo(timestamp);
+    return true;
+}
+
+bool OmtSender::resendVideo(qint64 timestamp)
+{
+    QMutexLocker lock(&m_videoLock);
+    if (!isRunning() || m_counters.videoSubscribers.load() <= 0)
+        return false;
+    // A receiver that asks for a better quality than the kept frame has gets a new one.
+    if (m_lastVideo.compressed.isEmpty() || m_lastVideo.quality != chooseQuality())
+        return false;
+    fanOutLastVideo(timestamp);
+    return true;
+}
+
+void OmtSender::fanOutLastVideo(qint64 timestamp)
+{
+    const OmtVideoHeader &header = m_lastVideo.header;
+    const QByteArray &compressed = m_lastVideo.compressed;
+    const int previewLength = m_lastVideo.previewLength;
     const qint64 stamp = timestamp >= 0 ? timestamp : ticksSince(m_startNs);
 
     const QByteArray fullFrame = buildVideoFrame(header, stamp, compressed);
@@ -182,7 +206,6 @@ bool OmtSender::sendVideo(const uint8_t *pixels, int stride, int width, int heig
     SenderNet *net = m_net;
     QMetaObject::invokeMethod(
         net, [net, fullFrame, previewFrame] { net->fanOutVideo(fullFrame, previewFrame); }, Qt::QueuedConnection);
-    return true;
 }
 
 bool OmtSender::sendAudio(const float *planes, int channels, int samplesPerChannel, int sampleRate, qint64 timestamp)
