@@ -163,4 +163,23 @@ TEST_F(ProgramPortal, DeclinedChooserGivesItsTextAndTheProgramRunsOn)
     EXPECT_EQ(rig.chooserCalls(), 1);
 }
 
+// This desktop's portal offers screens only.
+TEST_F(ProgramPortal, WindowTargetWhereTheDesktopOffersNoWindowsGivesItsText)
+{
+    {
+        QSettings store(runner.settingsFile(), QSettings::IniFormat);
+        store.setValue("target", QStringLiteral("window:Editor"));
+    }
+    const auto run = [&] {
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.start(ProgramRunner::programPath(), sending(0, "2"));
+        program.waitForFinished(20000);
+        return std::make_pair(program.exitCode(), QString::fromUtf8(program.readAllStandardError()));
+    }();
+    EXPECT_TRUE(run.second.contains(QStringLiteral("이 데스크톱의 화면 공유로는 창을 고를 수 없습니다"))) << run.second.toStdString();
+    EXPECT_EQ(run.first, 0);
+    EXPECT_EQ(rig.chooserCalls(), 0);
+}
+
 } // namespace
