@@ -17,30 +17,15 @@ import os
 import re
 import select
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 HERE = os.path.dirname(os.path.abspath(__file__))
 RIG_SCRIPTS = os.path.join(HERE, "..", "..", "tests", "rigs", "wayland")
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def cpu_seconds(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
-    except (FileNotFoundError, ProcessLookupError, IndexError):
-        return 0.0
+sys.path.insert(0, os.path.join(HERE, "..", "sender"))
+from stream_bench import cpu_seconds, free_port  # noqa: E402
 
 
 def wait_for_line(stream, pattern, timeout):
