@@ -158,6 +158,20 @@ int WaylandRig::chooserCalls() const
     return int(calls.readAll().count('\n'));
 }
 
+bool WaylandRig::setOutputSize(QSize size, QString *error) const
+{
+    QProcess swaymsg;
+    swaymsg.setProcessEnvironment(environment());
+    swaymsg.setProcessChannelMode(QProcess::MergedChannels);
+    swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("output"), QStringLiteral("HEADLESS-1"),
+                                              QStringLiteral("resolution"),
+                                              QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+    if (swaymsg.waitForFinished(10000) && swaymsg.exitStatus() == QProcess::NormalExit && swaymsg.exitCode() == 0)
+        return true;
+    *error = QStringLiteral("swaymsg: ") + QString::fromUtf8(swaymsg.readAll());
+    return false;
+}
+
 std::unique_ptr<QProcess> WaylandRig::showPattern(double blinkHz, QString *error) const
 {
     auto window = std::make_unique<QProcess>();

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -41,6 +42,9 @@ public:
     // The chooser picks this output; empty: the user declines.
     void setChooserAnswer(const QString &outputName);
     int chooserCalls() const;
+
+    // Changes the headless output's mode, as a user changing the screen resolution would.
+    bool setOutputSize(QSize size, QString *error) const;
 
     // Shows the full-screen pattern window (see PatternWindow.cpp); null on failure.
     std::unique_ptr<QProcess> showPattern(double blinkHz, QString *error) const;

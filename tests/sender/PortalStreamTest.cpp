@@ -156,4 +156,30 @@ TEST_F(PortalStream, KeptPicturesStayIntactAndTheDesktopKeepsSending)
     EXPECT_LT(yellow, int(kept.size()));
 }
 
+TEST_F(PortalStream, PicturesFollowTheScreenToANewSize)
+{
+    show(10);
+    std::mutex mutex;
+    QImage last;
+    int afterChange = 0;
+    startStream([&](const CapturedFrame &frame) {
+        std::lock_guard lock(mutex);
+        last = frame.image;
+        afterChange += last.size() == QSize(1280, 720);
+    });
+    QThread::msleep(1000);
+    QString error;
+    ASSERT_TRUE(rig.setOutputSize(QSize(1280, 720), &error)) << error.toStdString();
+    QThread::msleep(2500);
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(last.size(), QSize(1280, 720));
+    EXPECT_GE(afterChange, 5);
+    // Read with the new size and row length: the window filled the smaller screen.
+    EXPECT_EQ(last.pixel(10, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(last.pixel(1270, 10), qRgb(0, 255, 0));
+    EXPECT_EQ(last.pixel(10, 710), qRgb(0, 0, 255));
+    EXPECT_EQ(last.pixel(1270, 710), qRgb(255, 255, 255));
+    EXPECT_TRUE(streamError.isEmpty()) << streamError.toStdString();
+}
+
 } // namespace
