@@ -15,11 +15,11 @@ enum class CaptureChoice { TestCard, X11, WaylandPortal };
 struct CaptureSessionFacts
 {
     bool testCardAsked = false; // --fake-capture
-    QString waylandDisplay;     // WAYLAND_DISPLAY
-    QString sessionType;        // XDG_SESSION_TYPE
     QString qtPlatform;         // the Qt platform plug-in in use ("xcb", "wayland", ...)
     bool x11Opens = false;      // an X display answers (only asked on xcb)
     QString x11Problem;         // why not, when it does not
+    QString waylandDisplay;     // WAYLAND_DISPLAY
+    QString sessionType;        // XDG_SESSION_TYPE
 };
 
 struct CaptureDecision

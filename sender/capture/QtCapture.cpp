@@ -24,6 +24,7 @@ namespace orva::sender {
 namespace {
 
 constexpr qint64 kNsPerSecond = 1'000'000'000;
+const QRect kAnywhere(0, 0, 1 << 16, 1 << 16);
 
 // Everything the worker learns from the server's events between two grabs.
 struct EventSummary
@@ -64,10 +65,20 @@ bool QtCapture::capturesScreen() const
     return true;
 }
 
+void QtCapture::setFrameDemand(std::function<bool()> wanted)
+{
+    m_wanted = std::move(wanted);
+}
+
 QString QtCapture::note() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_note;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_note.isEmpty())
+            return m_note;
+    }
+    // The sound server going away while sending shows too.
+    return m_loopback ? m_loopback->note() : QString();
 }
 
 void QtCapture::setNote(const QString &text)
@@ -106,6 +117,13 @@ bool QtCapture::resolve(const CaptureTarget &target, Grab *grab, QString *error)
     }
     grab->screen = area->screen;
     grab->area = area->rect;
+    // Only a region's own changes need a new picture (the pump cuts it out of the whole).
+    grab->watched = area->rect;
+    if (target.kind == CaptureKind::Region) {
+        const QRect region = target.region.translated(area->rect.topLeft()).intersected(area->rect);
+        if (!region.isEmpty())
+            grab->watched = region;
+    }
     return true;
 }
 
@@ -118,6 +136,7 @@ bool QtCapture::start(const CaptureTarget &target, int fps, bool audio, FrameCal
         return false;
     grab.fps = std::clamp(fps, 1, 240);
     grab.onFrame = std::move(onFrame);
+    grab.wanted = m_wanted;
     {
         std::lock_guard lock(m_mutex);
         m_stopRequested = false;
@@ -184,6 +203,7 @@ void QtCapture::run(Grab grab)
     const qint64 interval = kNsPerSecond / grab.fps;
     qint64 next = capture::monotonicNs();
     bool ended = false;
+    QRect windowOnRoot;
     while (waitUntil(next)) {
         // Pace on whole intervals, but after a stall start afresh instead of catching up.
         next += interval;
@@ -205,6 +225,18 @@ void QtCapture::run(Grab grab)
             continue;
         }
 
+        // Nobody wants pictures now: the damage keeps count, the grab waits.
+        if (grab.wanted && !grab.wanted())
+            continue;
+
+        // Look before grabbing: what was drawn into, and where the cursor went. A window's
+        // damage is its own; the window's place is known from its last picture.
+        const QRect watched = isWindow ? windowOnRoot : grab.watched;
+        const bool cursorChanged = cursor.refresh(watched);
+        const bool drawn = damage.takeChange(isWindow ? kAnywhere : watched);
+        if (!drawn && !cursorChanged)
+            continue;
+
         xcb_drawable_t drawable = root;
         QRect area = grab.area;
         QPoint origin = grab.area.topLeft();
@@ -221,13 +253,7 @@ void QtCapture::run(Grab grab)
             drawable = picture.pixmap != XCB_PIXMAP_NONE ? picture.pixmap : grab.window;
             area = picture.content;
             origin = picture.originOnRoot;
-        }
-        const bool cursorChanged = cursor.refresh(QRect(origin, area.size()));
-        const bool drawn = damage.takeChange(isWindow ? QRect(QPoint(0, 0), area.size()) : area);
-        if (!drawn && !cursorChanged) {
-            if (isWindow)
-                window->release(picture);
-            continue;
+            windowOnRoot = QRect(origin, area.size());
         }
 
         bool failed = false;
@@ -242,9 +268,6 @@ void QtCapture::run(Grab grab)
         cursor.drawOnto(image, origin);
         grab.onFrame(CapturedFrame{image, capture::monotonicNs()});
     }
-    if (window)
-        window.reset();
-    xcb_flush(c);
 }
 
 } // namespace orva::sender

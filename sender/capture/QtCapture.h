@@ -36,6 +36,7 @@ public:
     void stop() override;
     QString note() const override;
     bool capturesScreen() const override;
+    void setFrameDemand(std::function<bool()> wanted) override;
 
     // How many shared-memory images a run may have out at once: the grab under way, the
     // latest-frame slot, the picture being encoded and a preview.
@@ -47,10 +48,12 @@ private:
         std::unique_ptr<x11::XcbConnection> connection;
         int screen = 0;
         QRect area;                            // a display's rectangle on its root
+        QRect watched;                         // the part of it that is sent
         xcb_window_t window = XCB_WINDOW_NONE; // or a window
         QString windowTitle;
         int fps = 0;
         FrameCallback onFrame;
+        std::function<bool()> wanted;
     };
     bool resolve(const CaptureTarget &target, Grab *grab, QString *error) const;
     void startSound(AudioCallback onAudio);
@@ -58,6 +61,7 @@ private:
     bool waitUntil(qint64 deadlineNs);
     void setNote(const QString &text);
 
+    std::function<bool()> m_wanted;
     std::unique_ptr<vamu::platform::LoopbackCapture> m_loopback;
     std::thread m_worker;
     mutable std::mutex m_mutex; // guards the stop flag's wake-up and the note

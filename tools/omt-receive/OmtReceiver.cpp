@@ -27,6 +27,21 @@ float planePeak(const QByteArray &payload)
     }
     return peak;
 }
+
+// The first plane of the payload is the first channel that is not silent.
+void countRises(const OmtFrame &frame, float *last, qint64 *rises, qint64 *samples)
+{
+    const qsizetype count =
+        std::min<qsizetype>(frame.audio.samplesPerChannel, frame.data.size() / qsizetype(sizeof(float)));
+    for (qsizetype i = 0; i < count; ++i) {
+        float sample;
+        std::memcpy(&sample, frame.data.constData() + i * qsizetype(sizeof(float)), sizeof sample);
+        if (*last < 0.0f && sample >= 0.0f)
+            ++*rises;
+        *last = sample;
+    }
+    *samples += std::max<qsizetype>(count, 0);
+}
 } // namespace
 
 OmtReceiver::OmtReceiver(ReceiveOptions options, FILE *out, QObject *parent)
@@ -126,6 +141,7 @@ void OmtReceiver::takeFrame(const OmtFrame &frame)
         ++m_period.audioFrames;
         m_lastAudio = frame.audio;
         m_period.audioPeak = std::max(m_period.audioPeak, planePeak(frame.data));
+        countRises(frame, &m_lastAudioSample, &m_period.audioRises, &m_period.audioSamples);
         if (m_options.frames > 0 && !m_options.video && m_audioFrames >= m_options.frames)
             finish();
         break;
@@ -148,6 +164,10 @@ void OmtReceiver::report()
     m_lastReportNs = nowNs;
     const double fps = double(m_period.videoFrames) / dt;
     const double audioFps = double(m_period.audioFrames) / dt;
+    // Of the strongest tone, roughly: rising zero crossings per second of sound.
+    const double frequency = m_period.audioSamples > 0
+        ? double(m_period.audioRises) * m_lastAudio.sampleRate / double(m_period.audioSamples)
+        : 0.0;
     const double mbps = double(m_period.bytes) * 8.0 / 1e6 / dt;
     const double t = double(nowNs) / 1e9;
     const bool alpha = (m_lastVideo.flags & OmtVideoFlagAlpha) != 0;
@@ -170,7 +190,8 @@ void OmtReceiver::report()
             line.insert(QStringLiteral("audio"), QJsonObject{{QStringLiteral("fps"), audioFps},
                                                              {QStringLiteral("sampleRate"), m_lastAudio.sampleRate},
                                                              {QStringLiteral("channels"), m_lastAudio.channels},
-                                                             {QStringLiteral("peak"), double(m_period.audioPeak)}});
+                                                             {QStringLiteral("peak"), double(m_period.audioPeak)},
+                                                             {QStringLiteral("frequency"), frequency}});
         }
         printLine(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)));
     } else {

@@ -44,6 +44,9 @@ private:
         qint64 audioFrames = 0;
         qint64 bytes = 0;
         float audioPeak = 0.0f;
+        // Rising zero crossings of the first channel, and its samples, for the frequency.
+        qint64 audioRises = 0;
+        qint64 audioSamples = 0;
     };
 
     void onConnected();
@@ -69,6 +72,7 @@ private:
     QString m_failure;
 
     Period m_period;
+    float m_lastAudioSample = 0.0f;
     qint64 m_videoFrames = 0;
     qint64 m_audioFrames = 0;
     qint64 m_metadataFrames = 0;

@@ -99,6 +99,7 @@ private:
     void finishOpening(const QString &error);
     void askForDefaultSink();
     void recordFrom(const char *monitorSource);
+    void dropStream();
     void setNote(const QString &text)
     {
         QMutexLocker lock(&m_noteLock);
@@ -146,13 +147,7 @@ void PulseSession::close()
 {
     if (m_loop)
         pa_threaded_mainloop_stop(m_loop); // joins: no callback runs after this
-    if (m_stream) {
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
-    }
+    dropStream();
     if (m_context) {
         pa_context_set_state_callback(m_context, nullptr, nullptr);
         pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
@@ -164,6 +159,17 @@ void PulseSession::close()
         pa_threaded_mainloop_free(m_loop);
         m_loop = nullptr;
     }
+}
+
+void PulseSession::dropStream()
+{
+    if (!m_stream)
+        return;
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
 }
 
 void PulseSession::finishOpening(const QString &error)
@@ -246,14 +252,8 @@ void PulseSession::sinkInfo(pa_context *context, const pa_sink_info *info, int e
 
 void PulseSession::recordFrom(const char *monitorSource)
 {
-    if (m_stream) {
-        // The default output changed: leave the old one's monitor for the new one's.
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
-    }
+    // When the default output changed, leave the old one's monitor for the new one's.
+    dropStream();
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kSampleRate, kChannels};
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
