@@ -38,8 +38,9 @@ TEST(HiDpiCapture, DisplayIsListedAndCapturedInDevicePixels)
     ASSERT_TRUE(window.waitUntilManaged());
     const QPoint at = window.positionOnRoot();
 
-    QtCapture capture;
+    // Declared first so it outlives the capture thread that fills it.
     orva::testing::CapturedFrames frames;
+    QtCapture capture;
     QString error;
     ASSERT_TRUE(capture.start(CaptureTarget{}, 30, false, frames.callback(), {}, &error)) << error.toStdString();
     ASSERT_TRUE(frames.waitFor(1));

@@ -92,8 +92,9 @@ protected:
     }
 
     std::unique_ptr<x11::XcbConnection> connection;
-    QtCapture capture;
+    // Declared first so it outlives the capture thread that fills it.
     CapturedFrames frames;
+    QtCapture capture;
 };
 
 TEST_F(QtCaptureOnX, WindowOnTheDisplayArrivesPixelExact)
@@ -288,8 +289,9 @@ TEST(QtCaptureWithoutSharedMemory, PlainGrabsKeepComing)
 
     const QImage picture = patternPicture(100, 60, 6);
     TestWindow window(*connection, QStringLiteral("remote"), picture, QPoint(10, 10));
-    QtCapture capture;
+    // Declared first so it outlives the capture thread that fills it.
     CapturedFrames frames;
+    QtCapture capture;
     ASSERT_TRUE(capture.start(displayTarget(0), 30, false, frames.callback(), {}, &error)) << error.toStdString();
     qputenv("DISPLAY", display);
     ASSERT_TRUE(frames.waitFor(1));
