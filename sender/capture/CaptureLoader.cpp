@@ -1,6 +1,7 @@
 #include "sender/capture/CaptureLoader.h"
 
 #include "sender/capture/PatternCapture.h"
+#include "sender/capture/PortalCapture.h"
 #include "sender/capture/QtCapture.h"
 #include "sender/capture/x11/XcbConnection.h"
 
@@ -8,10 +9,23 @@
 
 namespace orva::sender {
 
+bool isWaylandSession(const CaptureSessionFacts &facts)
+{
+    return !facts.waylandDisplay.isEmpty()
+        || facts.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+}
+
 CaptureDecision chooseCapture(const CaptureSessionFacts &facts)
 {
     if (facts.testCardAsked)
         return {CaptureChoice::TestCard, QStringLiteral("sending the test card as asked")};
+    if (isWaylandSession(facts)) {
+        const QString why = facts.waylandDisplay.isEmpty()
+            ? QStringLiteral("XDG_SESSION_TYPE=%1").arg(facts.sessionType)
+            : QStringLiteral("WAYLAND_DISPLAY=%1").arg(facts.waylandDisplay);
+        return {CaptureChoice::WaylandPortal,
+                QStringLiteral("a Wayland session (%1), capturing through the desktop's screen-cast portal").arg(why)};
+    }
     if (facts.qtPlatform != QLatin1String("xcb"))
         return {CaptureChoice::TestCard,
                 QStringLiteral("no X11 screen to capture on the \"%1\" platform, sending the test card")
@@ -27,8 +41,10 @@ CaptureSessionFacts gatherCaptureSessionFacts(bool testCardAsked)
 {
     CaptureSessionFacts facts;
     facts.testCardAsked = testCardAsked;
+    facts.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
+    facts.sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
     facts.qtPlatform = QGuiApplication::platformName();
-    if (!testCardAsked && facts.qtPlatform == QLatin1String("xcb"))
+    if (!testCardAsked && !isWaylandSession(facts) && facts.qtPlatform == QLatin1String("xcb"))
         facts.x11Opens = bool(x11::XcbConnection::open(&facts.x11Problem));
     return facts;
 }
@@ -40,6 +56,8 @@ std::unique_ptr<CaptureSource> loadCaptureSource(bool testCardAsked, QSize testC
     switch (decision.choice) {
     case CaptureChoice::X11:
         return std::make_unique<QtCapture>();
+    case CaptureChoice::WaylandPortal:
+        return std::make_unique<PortalCapture>();
     case CaptureChoice::TestCard:
         break;
     }

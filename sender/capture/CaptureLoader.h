@@ -9,7 +9,7 @@
 
 namespace orva::sender {
 
-enum class CaptureChoice { TestCard, X11 };
+enum class CaptureChoice { TestCard, X11, WaylandPortal };
 
 // What the choice of capture depends on, gathered once at start.
 struct CaptureSessionFacts
@@ -18,6 +18,8 @@ struct CaptureSessionFacts
     QString qtPlatform;         // the Qt platform plug-in in use ("xcb", "wayland", ...)
     bool x11Opens = false;      // an X display answers (only asked on xcb)
     QString x11Problem;         // why not, when it does not
+    QString waylandDisplay;     // WAYLAND_DISPLAY
+    QString sessionType;        // XDG_SESSION_TYPE
 };
 
 struct CaptureDecision
@@ -25,6 +27,10 @@ struct CaptureDecision
     CaptureChoice choice = CaptureChoice::TestCard;
     QString reason; // one line for the log
 };
+
+// A Wayland display, or a session that says it is one. There an X11 grab sees only the X
+// clients (or nothing), so the desktop's screen-cast portal captures.
+bool isWaylandSession(const CaptureSessionFacts &facts);
 
 // Pure: which source the facts call for, and why.
 CaptureDecision chooseCapture(const CaptureSessionFacts &facts);

@@ -1,6 +1,6 @@
 #include "sender/capture/QtCapture.h"
 
-#include "sender/capture/AudioDeinterleaver.h"
+#include "sender/capture/SystemSound.h"
 #include "sender/capture/CaptureClock.h"
 #include "sender/capture/WindowTitles.h"
 #include "sender/capture/x11/CompositeWindow.h"
@@ -149,17 +149,10 @@ bool QtCapture::start(const CaptureTarget &target, int fps, bool audio, FrameCal
 
 void QtCapture::startSound(AudioCallback onAudio)
 {
-    m_loopback = vamu::platform::createLoopbackCapture();
-    if (!m_loopback) {
-        setNote(vamu::platform::loopbackDescription());
-        return;
-    }
     QString problem;
-    if (!m_loopback->start(vamu::platform::LoopbackMode::ExcludeProcessTree, quint32(::getpid()),
-                           AudioDeinterleaver(std::move(onAudio)), &problem)) {
+    m_loopback = startSystemSound(std::move(onAudio), &problem);
+    if (!m_loopback)
         setNote(problem);
-        m_loopback.reset();
-    }
 }
 
 void QtCapture::stop()

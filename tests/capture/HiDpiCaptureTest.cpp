@@ -38,9 +38,8 @@ TEST(HiDpiCapture, DisplayIsListedAndCapturedInDevicePixels)
     ASSERT_TRUE(window.waitUntilManaged());
     const QPoint at = window.positionOnRoot();
 
-    // The frames outlive the capture that delivers into them.
+    // Declared first so it outlives the capture thread that fills it.
     orva::testing::CapturedFrames frames;
-
     QtCapture capture;
     QString error;
     ASSERT_TRUE(capture.start(CaptureTarget{}, 30, false, frames.callback(), {}, &error)) << error.toStdString();

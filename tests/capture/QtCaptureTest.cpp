@@ -92,7 +92,7 @@ protected:
     }
 
     std::unique_ptr<x11::XcbConnection> connection;
-    // The frames outlive the capture that delivers into them.
+    // Declared first so it outlives the capture thread that fills it.
     CapturedFrames frames;
     QtCapture capture;
 };
@@ -289,7 +289,7 @@ TEST(QtCaptureWithoutSharedMemory, PlainGrabsKeepComing)
 
     const QImage picture = patternPicture(100, 60, 6);
     TestWindow window(*connection, QStringLiteral("remote"), picture, QPoint(10, 10));
-    // The frames outlive the capture that delivers into them.
+    // Declared first so it outlives the capture thread that fills it.
     CapturedFrames frames;
     QtCapture capture;
     ASSERT_TRUE(capture.start(displayTarget(0), 30, false, frames.callback(), {}, &error)) << error.toStdString();
