@@ -17,6 +17,7 @@ TEST(Program, VersionAndHelp)
     ASSERT_TRUE(help.finished);
     EXPECT_EQ(help.exitCode, 0);
     // One line per option, in the table's order, then help and version.
+    // clang-format off
     const QStringList expected = {
         "--autostart", "started at sign-in",
         "--minimized", "tray only",
@@ -34,6 +35,7 @@ TEST(Program, VersionAndHelp)
         "--help", "Displays help",
         "--version", "Displays version information.",
     };
+    // clang-format on
     qsizetype from = 0;
     for (qsizetype i = 0; i < expected.size(); i += 2) {
         const QString option = expected.at(i);

@@ -38,11 +38,13 @@ TEST(EncoderCreate, RefusesSizesProfilesAndColourSpacesItCannotCode)
     struct Refused {
         int width, height, profile, colorSpace;
     };
+    // clang-format off
     for (const Refused &r : std::initializer_list<Refused>{
              {14, 16, 166, 0}, {16, 15, 166, 0}, {17, 16, 166, 0}, {7682, 16, 166, 0}, {16, 4321, 166, 0},
              // 256..269 slices: the slice-count byte wraps and every receiver refuses the frames.
              {16, 4081, 166, 0}, {16, 4304, 166, 0},
              {16, 16, 100, 0}, {16, 16, -1, 0}, {16, 16, 166, 700}}) {
+    // clang-format on
         EXPECT_FALSE(vmx::Encoder::create(r.width, r.height, r.profile, r.colorSpace))
             << r.width << "x" << r.height << " profile " << r.profile << " colour space " << r.colorSpace;
     }
@@ -76,6 +78,7 @@ TEST(EncoderRateControl, RepeatedPictureFollowsTheQualitySteps)
         int profile;
         std::vector<std::pair<int, int>> frames; // quality, bytes
     };
+    // clang-format off
     const std::vector<Sequence> sequences = {
         {"desktop_1920x1080.png", 133,
          {{80, 384121}, {78, 367714}, {76, 352322}, {72, 322725}, {68, 301244}, {64, 280671}, {60, 264702},
@@ -91,6 +94,7 @@ TEST(EncoderRateControl, RepeatedPictureFollowsTheQualitySteps)
          {{80, 48858}, {82, 51063}, {84, 54061}, {86, 56801}, {88, 60643}, {90, 65600}, {92, 71557}, {93, 75674},
           {94, 80800}, {95, 87152}, {96, 95150}, {97, 105667}, {98, 120929}, {98, 120929}}},
     };
+    // clang-format on
     for (const Sequence &s : sequences) {
         const orva::png::BgraImage picture = readPicture(s.picture);
         auto encoder = vmx::Encoder::create(picture.width, picture.height, s.profile, 0);

@@ -23,6 +23,7 @@ struct ProfileTable {
 
 // The byte targets are the profile's bit rate at 60 frames per second, minus and plus 5 %, exactly as
 // receivers and other senders compute them (double precision, truncated).
+// clang-format off
 constexpr std::array<ProfileTable, 6> kProfiles = {{
     {133, 52, {3, 3, 3, 3, 3, 3},
      {{{830122, 917504}, {415061, 458752}, {249036, 275251}, {178476, 197263}, {93388, 103219}, {49807, 55050}}}},
@@ -37,6 +38,7 @@ constexpr std::array<ProfileTable, 6> kProfiles = {{
     {33, 60, {3, 3, 3, 3, 3, 3},
      {{{913134, 1009254}, {552031, 610140}, {348651, 385351}, {178476, 197263}, {93388, 103219}, {49807, 55050}}}},
 }};
+// clang-format on
 
 } // namespace
 
