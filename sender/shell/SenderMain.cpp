@@ -7,6 +7,8 @@
 #include "sender/shell/QuitOnSignal.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/shell/StatusLog.h"
+#include "sender/ui/Theme.h"
+#include "sender/ui/UiLanguage.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -84,6 +86,13 @@ int runSender(int argc, char **argv)
     QSettings store;
     const SenderSettings startupSettings = loadSenderSettings(store);
     const bool hadTarget = store.contains(QStringLiteral("target"));
+
+    // Before any window: --lang for this run only, else the stored choice, else the system's.
+    const QString requestedLanguage = parser.isSet(QLatin1String(option::kLang))
+        ? parser.value(QLatin1String(option::kLang)) : startupSettings.language;
+    installLanguage(resolveLanguage(requestedLanguage, systemUiLanguages()));
+    applyTheme(app);
+    QApplication::setWindowIcon(appIcon());
 
     SenderCore core(createCaptureSource(parser));
     StatusLog statusLog(&core);

@@ -1,0 +1,312 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="ko_KR">
+<context>
+    <name>orva::sender::SenderWindow</name>
+    <message>
+        <source>ORVA 화면 보내기</source>
+        <translation>ORVA Riradi Dezuro</translation>
+    </message>
+    <message>
+        <source>보낼 화면</source>
+        <translation>Bildquelle</translation>
+    </message>
+    <message>
+        <source>너비 </source>
+        <translation>Breite </translation>
+    </message>
+    <message>
+        <source>높이 </source>
+        <translation>Höhe </translation>
+    </message>
+    <message>
+        <source>이름</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>ORVA의 입력 목록에 보이는 이름입니다. 비워 두면 'PC 이름 - 화면 번호'를 씁니다.</source>
+        <translation>Der Name in der Eingangsliste von ORVA. Leer lassen, um „Computername - Bildschirm Nummer“ zu verwenden.</translation>
+    </message>
+    <message>
+        <source>프레임 속도</source>
+        <translation>Bildrate</translation>
+    </message>
+    <message>
+        <source>해상도</source>
+        <translation>Auflösung</translation>
+    </message>
+    <message>
+        <source>원본</source>
+        <translation>Nativ</translation>
+    </message>
+    <message>
+        <source>1920×1080보다 큰 화면을 줄여서 보냅니다 (네트워크 사용량이 줄어듭니다).</source>
+        <translation>Bildschirme über 1920×1080 werden vor dem Senden verkleinert (weniger Netzwerkverkehr).</translation>
+    </message>
+    <message>
+        <source>이 컴퓨터의 소리도 보내기</source>
+        <translation>Auch den Ton dieses Computers senden</translation>
+    </message>
+    <message>
+        <source>컴퓨터를 켜면 자동으로 실행</source>
+        <translation>Mit dem Computer starten</translation>
+    </message>
+    <message>
+        <source>고급</source>
+        <translation>Erweitert</translation>
+    </message>
+    <message>
+        <source>이 ORVA에서만 보이기</source>
+        <translation>Nur auf diesem ORVA zeigen</translation>
+    </message>
+    <message>
+        <source>모든 ORVA (비워 두기)</source>
+        <translation>Alle ORVA (leer lassen)</translation>
+    </message>
+    <message>
+        <source>받을 ORVA가 있는 컴퓨터의 이름을 적으면 다른 ORVA의 목록에는 나오지 않습니다. 보안 기능은 아닙니다: 주소를 아는 OMT 프로그램은 여전히 받을 수 있습니다.</source>
+        <translation>Geben Sie den Namen des Computers ein, auf dem das empfangende ORVA läuft; dann führen andere ORVA-Computer diese Quelle nicht auf. Das ist keine Sicherheitsfunktion: Ein OMT-Programm, das die Adresse kennt, kann sie weiterhin empfangen.</translation>
+    </message>
+    <message>
+        <source>macOS에서 화면을 보내려면 '화면 및 시스템 오디오 녹음' 권한이 필요합니다. 아래 버튼을 누르고 시스템 설정에서 'ORVA 화면 보내기'를 켠 뒤, 이 앱을 다시 실행하세요.</source>
+        <translation>Zum Senden des Bildschirms braucht macOS die Berechtigung „Bildschirm- &amp; Systemaudioaufnahme“. Klicken Sie auf die Schaltfläche unten, aktivieren Sie „ORVA Riradi Dezuro“ in den Systemeinstellungen und öffnen Sie diese App dann erneut.</translation>
+    </message>
+    <message>
+        <source>권한 요청</source>
+        <translation>Berechtigung anfordern</translation>
+    </message>
+    <message>
+        <source>시스템 설정 열기</source>
+        <translation>Systemeinstellungen öffnen</translation>
+    </message>
+    <message>
+        <source>시스템 언어</source>
+        <translation>Systemsprache</translation>
+    </message>
+    <message>
+        <source>정보</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>디스플레이 %1 (%2×%3)</source>
+        <translation>Bildschirm %1 (%2×%3)</translation>
+    </message>
+    <message>
+        <source>창: %1</source>
+        <translation>Fenster: %1</translation>
+    </message>
+    <message>
+        <source>영역 지정 (디스플레이 %1)</source>
+        <translation>Bereich (Bildschirm %1)</translation>
+    </message>
+    <message>
+        <source>창: %1 (열려 있지 않음)</source>
+        <translation>Fenster: %1 (nicht geöffnet)</translation>
+    </message>
+    <message>
+        <source>자동 실행을 바꿀 수 없습니다: %1</source>
+        <translation>Autostart konnte nicht geändert werden: %1</translation>
+    </message>
+    <message>
+        <source>멈춤</source>
+        <translation>Gestoppt</translation>
+    </message>
+    <message>
+        <source>방송 중</source>
+        <translation>On Air</translation>
+    </message>
+    <message>
+        <source>보내는 중</source>
+        <translation>Sendet</translation>
+    </message>
+    <message>
+        <source>● ORVA로 송출 중 · 방송 중</source>
+        <translation>● Sendet an ORVA · On Air</translation>
+    </message>
+    <message>
+        <source>● ORVA로 송출 중</source>
+        <translation>● Sendet an ORVA</translation>
+    </message>
+    <message>
+        <source>보내기 중지</source>
+        <translation>Senden beenden</translation>
+    </message>
+    <message>
+        <source>보내기 시작</source>
+        <translation>Senden starten</translation>
+    </message>
+    <message>
+        <source>시작할 수 없습니다: %1</source>
+        <translation>Start nicht möglich: %1</translation>
+    </message>
+    <message>
+        <source>화면을 가져오는 데 문제가 있습니다: %1</source>
+        <translation>Problem bei der Bildschirmaufnahme: %1</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · 받는 곳 %2 · %3×%4 · %5 fps · %6 Mbps</source>
+        <translation>Sendet: %1 · Empfänger %2 · %3×%4 · %5 fps · %6 Mbit/s</translation>
+    </message>
+    <message>
+        <source>ORVA에서 방송 중</source>
+        <translation>in ORVA auf Sendung</translation>
+    </message>
+    <message>
+        <source>ORVA 미리보기에 있음</source>
+        <translation>in der ORVA-Vorschau</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · 받는 ORVA를 기다리는 중</source>
+        <translation>Sendet: %1 · wartet auf ein empfangendes ORVA</translation>
+    </message>
+    <message>
+        <source>'보내기 시작'을 누르면 같은 네트워크의 ORVA 입력 목록에 이 화면이 나타납니다.</source>
+        <translation>Klicken Sie auf „Senden starten“, dann erscheint dieser Bildschirm in der Eingangsliste von ORVA im selben Netzwerk.</translation>
+    </message>
+    <message>
+        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, Windows 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
+        <translation>Nicht in ORVA zu sehen? Prüfen Sie, ob beide Computer im selben Netzwerk sind und die Windows-Firewall „ORVA Riradi Dezuro“ zulässt.</translation>
+    </message>
+    <message>
+        <source>연결 끊기</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>이 PC를 ORVA 계정에서 끊을까요? ORVA의 [내 기기] 목록에서 사라지고, 다시 쓰려면 기기 PIN을 다시 넣어야 합니다.</source>
+        <translation>Diesen PC vom ORVA-Konto trennen? Er verschwindet in ORVA aus [Meine Geräte]; um ihn wieder zu nutzen, müssen Sie die Geräte-PIN erneut eingeben.</translation>
+    </message>
+    <message>
+        <source>내 ORVA에 연결</source>
+        <translation>Mit meinem ORVA verbinden</translation>
+    </message>
+    <message>
+        <source>ORVA에서 이 PC의 연결을 해제했습니다. 다시 쓰려면 기기 PIN을 다시 넣으세요.</source>
+        <translation>ORVA hat diesen PC entfernt. Um ihn wieder zu nutzen, geben Sie die Geräte-PIN erneut ein.</translation>
+    </message>
+    <message>
+        <source>기기 PIN을 한 번 넣으면 이 PC가 ORVA의 입력 추가 › ORVA PC 캡처 › [내 기기]에 나타나고, ORVA에서 고르면 바로 보내기 시작합니다.</source>
+        <translation>Geben Sie die Geräte-PIN einmal ein, dann erscheint dieser PC in ORVA unter Eingang hinzufügen › ORVA-PC-Aufnahme › [Meine Geräte]; wählt ORVA ihn aus, beginnt das Senden sofort.</translation>
+    </message>
+    <message>
+        <source>연결됨: ORVA 계정</source>
+        <translation>Verbunden: ORVA-Konto</translation>
+    </message>
+    <message>
+        <source>연결됨: %1 계정의 ORVA</source>
+        <translation>Verbunden: ORVA von %1</translation>
+    </message>
+    <message>
+        <source>ORVA 설정 › 내 기기에 있는 8자리 기기 PIN (QR 옆 6자리 식별 코드와 다릅니다)</source>
+        <translation>Die 8-stellige Geräte-PIN unter ORVA-Einstellungen › Meine Geräte (nicht der 6-stellige Verbindungscode neben einem QR-Code)</translation>
+    </message>
+    <message>
+        <source>ORVA가 이 PC를 받고 있습니다. ORVA에서 입력을 지우면 보내기 전 상태로 돌아갑니다.</source>
+        <translation>ORVA empfängt diesen PC. Wird der Eingang in ORVA gelöscht, kehrt er zum vorherigen Zustand zurück.</translation>
+    </message>
+    <message>
+        <source>ORVA가 내 기기 목록을 보고 있습니다 (몇 초마다 이 화면의 작은 미리보기를 보냅니다).</source>
+        <translation>ORVA zeigt gerade seine Geräteliste an (alle paar Sekunden wird eine kleine Vorschau dieses Bildschirms gesendet).</translation>
+    </message>
+    <message>
+        <source>ORVA에서 이 PC를 고르면 바로 보내기 시작합니다. 같은 네트워크에서만 됩니다.</source>
+        <translation>Wählt ORVA diesen PC aus, beginnt das Senden sofort. Nur im selben Netzwerk.</translation>
+    </message>
+    <message>
+        <source>ORVA 서버에 연결하는 중…</source>
+        <translation>Verbindung zum ORVA-Server wird hergestellt…</translation>
+    </message>
+    <message>
+        <source>연결하는 중…</source>
+        <translation>Verbinde…</translation>
+    </message>
+    <message>
+        <source>연결</source>
+        <translation>Verbinden</translation>
+    </message>
+    <message>
+        <source>ORVA 화면 보내기 %1</source>
+        <translation>ORVA Riradi Dezuro %1</translation>
+    </message>
+    <message>
+        <source>이 컴퓨터의 화면을 Open Media Transport(OMT)로 같은 네트워크의 ORVA에 보냅니다.</source>
+        <translation>Sendet den Bildschirm dieses Computers per Open Media Transport (OMT) an ORVA im selben Netzwerk.</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::main</name>
+    <message>
+        <source>열기</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>보내기 시작</source>
+        <translation>Senden starten</translation>
+    </message>
+    <message>
+        <source>보내기 중지</source>
+        <translation>Senden beenden</translation>
+    </message>
+    <message>
+        <source>끝내기</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>ORVA 화면 보내기</source>
+        <translation>ORVA Riradi Dezuro</translation>
+    </message>
+    <message>
+        <source>ORVA로 송출 중 (받는 곳 %1)</source>
+        <translation>Sendet an ORVA (Empfänger: %1)</translation>
+    </message>
+    <message>
+        <source>보내는 중 (받는 곳 %1)</source>
+        <translation>Sendet (Empfänger: %1)</translation>
+    </message>
+    <message>
+        <source>ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다.</source>
+        <translation>Sendet an ORVA: ORVA hat diesen PC ausgewählt.</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::OrvaLink</name>
+    <message>
+        <source>기기 PIN은 8자리입니다 (숫자 0·1과 글자 O·I·L은 쓰지 않습니다).</source>
+        <translation>Eine Geräte-PIN hat 8 Zeichen (nie die Ziffern 0 und 1 oder die Buchstaben O, I und L).</translation>
+    </message>
+    <message>
+        <source>ORVA 서버에 연결할 수 없습니다. 인터넷 연결을 확인하세요.</source>
+        <translation>Der ORVA-Server ist nicht erreichbar. Prüfen Sie die Internetverbindung.</translation>
+    </message>
+    <message>
+        <source>ORVA 서버 오류 (%1)</source>
+        <translation>ORVA-Serverfehler (%1)</translation>
+    </message>
+    <message>
+        <source>이 PIN을 가진 계정이 없습니다. ORVA 설정 › 내 기기의 8자리 기기 PIN을 확인하세요.</source>
+        <translation>Zu dieser PIN gibt es kein Konto. Prüfen Sie die 8-stellige Geräte-PIN unter ORVA-Einstellungen › Meine Geräte.</translation>
+    </message>
+    <message>
+        <source>이 계정에 연결된 기기가 너무 많습니다. ORVA 설정 › 내 기기에서 쓰지 않는 기기를 해제하세요.</source>
+        <translation>Mit diesem Konto sind zu viele Geräte verbunden. Entfernen Sie ein nicht mehr genutztes unter ORVA-Einstellungen › Meine Geräte.</translation>
+    </message>
+    <message>
+        <source>너무 많이 시도했습니다. %1분 뒤에 다시 하세요.</source>
+        <translation>Zu viele Versuche. Bitte in %1 Min. erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>이 PC에 연결 정보를 저장할 수 없습니다: %1</source>
+        <translation>Die Verbindung kann auf diesem PC nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>ORVA가 이 PC를 골랐지만 보내기를 시작할 수 없습니다: %1</source>
+        <translation>ORVA hat diesen PC ausgewählt, aber das Senden kann nicht starten: %1</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::SenderSettings</name>
+    <message>
+        <source>%1 - 화면 %2</source>
+        <translation>%1 - Bildschirm %2</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,312 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ko_KR">
+<context>
+    <name>orva::sender::SenderWindow</name>
+    <message>
+        <source>ORVA 화면 보내기</source>
+        <translation>ORVA Riradi Dezuro</translation>
+    </message>
+    <message>
+        <source>보낼 화면</source>
+        <translation>Screen to Send</translation>
+    </message>
+    <message>
+        <source>너비 </source>
+        <translation>Width </translation>
+    </message>
+    <message>
+        <source>높이 </source>
+        <translation>Height </translation>
+    </message>
+    <message>
+        <source>이름</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>ORVA의 입력 목록에 보이는 이름입니다. 비워 두면 'PC 이름 - 화면 번호'를 씁니다.</source>
+        <translation>The name shown in ORVA's input list. Leave it empty to use 'computer name - Screen number'.</translation>
+    </message>
+    <message>
+        <source>프레임 속도</source>
+        <translation>Frame Rate</translation>
+    </message>
+    <message>
+        <source>해상도</source>
+        <translation>Resolution</translation>
+    </message>
+    <message>
+        <source>원본</source>
+        <translation>Native</translation>
+    </message>
+    <message>
+        <source>1920×1080보다 큰 화면을 줄여서 보냅니다 (네트워크 사용량이 줄어듭니다).</source>
+        <translation>Screens larger than 1920×1080 are scaled down before sending (less network traffic).</translation>
+    </message>
+    <message>
+        <source>이 컴퓨터의 소리도 보내기</source>
+        <translation>Send This Computer's Sound Too</translation>
+    </message>
+    <message>
+        <source>컴퓨터를 켜면 자동으로 실행</source>
+        <translation>Start When the Computer Starts</translation>
+    </message>
+    <message>
+        <source>고급</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>이 ORVA에서만 보이기</source>
+        <translation>Show Only on This ORVA</translation>
+    </message>
+    <message>
+        <source>모든 ORVA (비워 두기)</source>
+        <translation>Every ORVA (leave empty)</translation>
+    </message>
+    <message>
+        <source>받을 ORVA가 있는 컴퓨터의 이름을 적으면 다른 ORVA의 목록에는 나오지 않습니다. 보안 기능은 아닙니다: 주소를 아는 OMT 프로그램은 여전히 받을 수 있습니다.</source>
+        <translation>Enter the name of the computer that runs the receiving ORVA, and other ORVA computers will not list this source. This is not a security feature: an OMT program that knows the address can still receive it.</translation>
+    </message>
+    <message>
+        <source>macOS에서 화면을 보내려면 '화면 및 시스템 오디오 녹음' 권한이 필요합니다. 아래 버튼을 누르고 시스템 설정에서 'ORVA 화면 보내기'를 켠 뒤, 이 앱을 다시 실행하세요.</source>
+        <translation>To send the screen, macOS needs the 'Screen &amp; System Audio Recording' permission. Press the button below, turn on 'ORVA Riradi Dezuro' in System Settings, then open this app again.</translation>
+    </message>
+    <message>
+        <source>권한 요청</source>
+        <translation>Request Permission</translation>
+    </message>
+    <message>
+        <source>시스템 설정 열기</source>
+        <translation>Open System Settings</translation>
+    </message>
+    <message>
+        <source>시스템 언어</source>
+        <translation>System Language</translation>
+    </message>
+    <message>
+        <source>정보</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>디스플레이 %1 (%2×%3)</source>
+        <translation>Display %1 (%2×%3)</translation>
+    </message>
+    <message>
+        <source>창: %1</source>
+        <translation>Window: %1</translation>
+    </message>
+    <message>
+        <source>영역 지정 (디스플레이 %1)</source>
+        <translation>Region (Display %1)</translation>
+    </message>
+    <message>
+        <source>창: %1 (열려 있지 않음)</source>
+        <translation>Window: %1 (not open)</translation>
+    </message>
+    <message>
+        <source>자동 실행을 바꿀 수 없습니다: %1</source>
+        <translation>Start with the system could not be changed: %1</translation>
+    </message>
+    <message>
+        <source>멈춤</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>방송 중</source>
+        <translation>On Air</translation>
+    </message>
+    <message>
+        <source>보내는 중</source>
+        <translation>Sending</translation>
+    </message>
+    <message>
+        <source>● ORVA로 송출 중 · 방송 중</source>
+        <translation>● Sending to ORVA · On Air</translation>
+    </message>
+    <message>
+        <source>● ORVA로 송출 중</source>
+        <translation>● Sending to ORVA</translation>
+    </message>
+    <message>
+        <source>보내기 중지</source>
+        <translation>Stop Sending</translation>
+    </message>
+    <message>
+        <source>보내기 시작</source>
+        <translation>Start Sending</translation>
+    </message>
+    <message>
+        <source>시작할 수 없습니다: %1</source>
+        <translation>Cannot start: %1</translation>
+    </message>
+    <message>
+        <source>화면을 가져오는 데 문제가 있습니다: %1</source>
+        <translation>There is a problem capturing the screen: %1</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · 받는 곳 %2 · %3×%4 · %5 fps · %6 Mbps</source>
+        <translation>Sending: %1 · receivers %2 · %3×%4 · %5 fps · %6 Mbps</translation>
+    </message>
+    <message>
+        <source>ORVA에서 방송 중</source>
+        <translation>on air in ORVA</translation>
+    </message>
+    <message>
+        <source>ORVA 미리보기에 있음</source>
+        <translation>in ORVA's Preview</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · 받는 ORVA를 기다리는 중</source>
+        <translation>Sending: %1 · waiting for a receiving ORVA</translation>
+    </message>
+    <message>
+        <source>'보내기 시작'을 누르면 같은 네트워크의 ORVA 입력 목록에 이 화면이 나타납니다.</source>
+        <translation>Press 'Start Sending' and this screen appears in the input list of ORVA on the same network.</translation>
+    </message>
+    <message>
+        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, Windows 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
+        <translation>Not in ORVA? Check that both computers are on the same network and that Windows Firewall allows 'ORVA Riradi Dezuro'.</translation>
+    </message>
+    <message>
+        <source>연결 끊기</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>이 PC를 ORVA 계정에서 끊을까요? ORVA의 [내 기기] 목록에서 사라지고, 다시 쓰려면 기기 PIN을 다시 넣어야 합니다.</source>
+        <translation>Disconnect this PC from the ORVA account? It disappears from [My devices] in ORVA, and to use it again you have to enter the device PIN again.</translation>
+    </message>
+    <message>
+        <source>내 ORVA에 연결</source>
+        <translation>Connect to my ORVA</translation>
+    </message>
+    <message>
+        <source>ORVA에서 이 PC의 연결을 해제했습니다. 다시 쓰려면 기기 PIN을 다시 넣으세요.</source>
+        <translation>ORVA removed this PC. To use it again, enter the device PIN again.</translation>
+    </message>
+    <message>
+        <source>기기 PIN을 한 번 넣으면 이 PC가 ORVA의 입력 추가 › ORVA PC 캡처 › [내 기기]에 나타나고, ORVA에서 고르면 바로 보내기 시작합니다.</source>
+        <translation>Enter the device PIN once and this PC appears in ORVA under Add Input › ORVA PC Capture › [My devices]; when ORVA chooses it, it starts sending at once.</translation>
+    </message>
+    <message>
+        <source>연결됨: ORVA 계정</source>
+        <translation>Connected: ORVA account</translation>
+    </message>
+    <message>
+        <source>연결됨: %1 계정의 ORVA</source>
+        <translation>Connected: the ORVA of %1</translation>
+    </message>
+    <message>
+        <source>ORVA 설정 › 내 기기에 있는 8자리 기기 PIN (QR 옆 6자리 식별 코드와 다릅니다)</source>
+        <translation>The 8-character device PIN in ORVA Settings › My devices (not the 6-character connection code next to a QR code)</translation>
+    </message>
+    <message>
+        <source>ORVA가 이 PC를 받고 있습니다. ORVA에서 입력을 지우면 보내기 전 상태로 돌아갑니다.</source>
+        <translation>ORVA is receiving this PC. When the input is deleted in ORVA, it goes back to how it was before.</translation>
+    </message>
+    <message>
+        <source>ORVA가 내 기기 목록을 보고 있습니다 (몇 초마다 이 화면의 작은 미리보기를 보냅니다).</source>
+        <translation>ORVA is looking at its device list (a small preview of this screen is sent every few seconds).</translation>
+    </message>
+    <message>
+        <source>ORVA에서 이 PC를 고르면 바로 보내기 시작합니다. 같은 네트워크에서만 됩니다.</source>
+        <translation>When ORVA chooses this PC, it starts sending at once. Same network only.</translation>
+    </message>
+    <message>
+        <source>ORVA 서버에 연결하는 중…</source>
+        <translation>Connecting to the ORVA server…</translation>
+    </message>
+    <message>
+        <source>연결하는 중…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>연결</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>ORVA 화면 보내기 %1</source>
+        <translation>ORVA Riradi Dezuro %1</translation>
+    </message>
+    <message>
+        <source>이 컴퓨터의 화면을 Open Media Transport(OMT)로 같은 네트워크의 ORVA에 보냅니다.</source>
+        <translation>Sends the screen of this computer to ORVA on the same network with Open Media Transport (OMT).</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::main</name>
+    <message>
+        <source>열기</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>보내기 시작</source>
+        <translation>Start Sending</translation>
+    </message>
+    <message>
+        <source>보내기 중지</source>
+        <translation>Stop Sending</translation>
+    </message>
+    <message>
+        <source>끝내기</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>ORVA 화면 보내기</source>
+        <translation>ORVA Riradi Dezuro</translation>
+    </message>
+    <message>
+        <source>ORVA로 송출 중 (받는 곳 %1)</source>
+        <translation>Sending to ORVA (receivers: %1)</translation>
+    </message>
+    <message>
+        <source>보내는 중 (받는 곳 %1)</source>
+        <translation>Sending (receivers: %1)</translation>
+    </message>
+    <message>
+        <source>ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다.</source>
+        <translation>Sending to ORVA: ORVA chose this PC.</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::OrvaLink</name>
+    <message>
+        <source>기기 PIN은 8자리입니다 (숫자 0·1과 글자 O·I·L은 쓰지 않습니다).</source>
+        <translation>A device PIN has 8 characters (never the digits 0 and 1 or the letters O, I and L).</translation>
+    </message>
+    <message>
+        <source>ORVA 서버에 연결할 수 없습니다. 인터넷 연결을 확인하세요.</source>
+        <translation>Cannot reach the ORVA server. Check the internet connection.</translation>
+    </message>
+    <message>
+        <source>ORVA 서버 오류 (%1)</source>
+        <translation>ORVA server error (%1)</translation>
+    </message>
+    <message>
+        <source>이 PIN을 가진 계정이 없습니다. ORVA 설정 › 내 기기의 8자리 기기 PIN을 확인하세요.</source>
+        <translation>No account has this PIN. Check the 8-character device PIN in ORVA Settings › My devices.</translation>
+    </message>
+    <message>
+        <source>이 계정에 연결된 기기가 너무 많습니다. ORVA 설정 › 내 기기에서 쓰지 않는 기기를 해제하세요.</source>
+        <translation>This account has too many connected devices. Remove one you no longer use in ORVA Settings › My devices.</translation>
+    </message>
+    <message>
+        <source>너무 많이 시도했습니다. %1분 뒤에 다시 하세요.</source>
+        <translation>Too many tries. Try again in %1 min.</translation>
+    </message>
+    <message>
+        <source>이 PC에 연결 정보를 저장할 수 없습니다: %1</source>
+        <translation>Cannot store the connection on this PC: %1</translation>
+    </message>
+    <message>
+        <source>ORVA가 이 PC를 골랐지만 보내기를 시작할 수 없습니다: %1</source>
+        <translation>ORVA chose this PC, but sending cannot start: %1</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::SenderSettings</name>
+    <message>
+        <source>%1 - 화면 %2</source>
+        <translation>%1 - Screen %2</translation>
+    </message>
+</context>
+</TS>
