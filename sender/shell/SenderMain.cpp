@@ -4,6 +4,7 @@
 #include "sender/core/SenderCore.h"
 #include "sender/core/ApplicationIdentity.h"
 #include "sender/shell/CommandLine.h"
+#include "sender/shell/LinkSetup.h"
 #include "sender/shell/QuitOnSignal.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/shell/StatusLog.h"
@@ -105,18 +106,26 @@ int runSender(int argc, char **argv)
                     !parser.isSet(QLatin1String(option::kNoAdvertise)));
     core.applySettings(startupSettings);
 
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&core, &store] {
+    // Pairing needs the window's PIN field; without it the link runs a stored pairing.
+    OrvaLink link(&core, linkConfigFromOptions(parser));
+    LinkLog linkLog(&link);
+    const bool linkWanted = !parser.isSet(QLatin1String(option::kNoLink));
+
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&core, &store, &link] {
         SenderSettings last = core.settings();
-        // Sending the user started resumes at the next launch.
-        last.resume = core.isSending();
+        // Sending the user started resumes at the next launch; a mixer's pick does not.
+        last.resume = core.isSending() && !link.startedByMixer();
         core.applySettings(last);
         saveSenderSettings(last, store);
         store.sync();
+        link.shutdown();
         core.stopSending();
     });
 
     if (parser.isSet(QLatin1String(option::kStart)) || (startupSettings.resume && hadTarget))
         startSendingAtLaunch(core);
+    if (linkWanted)
+        link.start();
 
     if (quitAfterMs)
         QTimer::singleShot(*quitAfterMs, &app, &QCoreApplication::quit);

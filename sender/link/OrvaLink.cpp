@@ -1,0 +1,404 @@
+#include "sender/link/OrvaLink.h"
+
+#include "sender/core/ApplicationIdentity.h"
+#include "sender/core/SenderCore.h"
+#include "sender/link/LinkDeployment.h"
+#include "sender/link/LinkRules.h"
+#include "vamu/platform/secrets/SecretProtection.h"
+#include "vamu/platform/secrets/SecretStore.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orva::sender {
+
+namespace {
+
+constexpr char kIdentitySecret[] = "orva-device";
+constexpr qint64 kTicketRefreshMarginMs = 300000;
+constexpr qint64 kDefaultTicketTtlSeconds = 1800;
+constexpr qint64 kMinTicketTtlSeconds = 60;
+constexpr qint64 kDefaultRetryAfterSeconds = 60;
+// Replies are a few hundred bytes; a larger one is cut off and counts as no answer.
+constexpr qint64 kMaxReplyBytes = 256 * 1024;
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+
+qint64 ticketExpiryFrom(const QJsonObject &reply)
+{
+    const qint64 ttl = std::clamp(integerMember(reply, "ticket_ttl", kDefaultTicketTtlSeconds), kMinTicketTtlSeconds,
+                                  qint64(366) * 24 * 3600);
+    return nowMs() + ttl * 1000;
+}
+
+} // namespace
+
+OrvaLink::Config::Config()
+    : accountUrl(QString::fromLatin1(deployment::kAccountUrl))
+    , relayUrl(QString::fromLatin1(deployment::kRelayUrl))
+{
+}
+
+OrvaLink::OrvaLink(SenderCore *core, const Config &config, QObject *parent)
+    : QObject(parent)
+    , m_core(core)
+    , m_config(config)
+    , m_network(new QNetworkAccessManager(this))
+{
+    m_reconnectTimer.setSingleShot(true);
+    m_ticketTimer.setSingleShot(true);
+    m_stateTimer.setSingleShot(true);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &OrvaLink::open);
+    connect(&m_ticketTimer, &QTimer::timeout, this, &OrvaLink::renewTicket);
+    connect(&m_stateTimer, &QTimer::timeout, this, &OrvaLink::pushState);
+    connect(&m_pingTimer, &QTimer::timeout, this, &OrvaLink::onPingTick);
+    connect(&m_previewTimer, &QTimer::timeout, this, &OrvaLink::sendPreview);
+    connect(&m_networkTimer, &QTimer::timeout, this, &OrvaLink::refreshNetwork);
+    if (m_core) {
+        connect(m_core, &SenderCore::sendingChanged, this, &OrvaLink::onCoreSendingChanged);
+        connect(m_core, &SenderCore::streamRestarted, this, [this] {
+            emit changed();
+            scheduleStateReport();
+        });
+    }
+}
+
+OrvaLink::~OrvaLink()
+{
+    blockSignals(true);
+    m_closed = true;
+    closeSocket(false);
+    closeProbe();
+}
+
+bool OrvaLink::remoteSending() const
+{
+    return m_core && m_core->isSending() && !m_mixerInput.isEmpty();
+}
+
+void OrvaLink::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit changed();
+}
+
+QString OrvaLink::serverErrorText(const QString &detail) const
+{
+    //: English: ORVA server error (%1)
+    return tr("ORVA 서버 오류 (%1)").arg(detail);
+}
+
+QString OrvaLink::unreachableText() const
+{
+    //: English: Cannot reach the ORVA server. Check the internet connection.
+    return tr("ORVA 서버에 연결할 수 없습니다. 인터넷 연결을 확인하세요.");
+}
+
+void OrvaLink::start()
+{
+    QByteArray stored = vamu::platform::readSecret(vamu::platform::secretsDirectory(m_config.secretsDir),
+                                                   QLatin1String(kIdentitySecret));
+    const QJsonObject identity = QJsonDocument::fromJson(stored).object();
+    vamu::platform::wipe(stored);
+    const QString id = identity.value(QLatin1String("device_id")).toString();
+    const QString key = identity.value(QLatin1String("device_key")).toString();
+    if (!isValidDeviceId(id) || !isAcceptableDeviceKey(key, true)) {
+        setState(Unpaired);
+        return;
+    }
+    m_deviceId = id;
+    m_deviceKey = key;
+    m_accountLabel = cutText(identity.value(QLatin1String("account_label")).toString(), kAccountLabelMaxLength);
+    setState(Connecting);
+    refreshNetwork();
+    m_networkTimer.start(m_config.networkCheckMs);
+    open();
+}
+
+QJsonObject OrvaLink::deviceInfo() const
+{
+    return {
+        {QStringLiteral("name"), deviceName(m_core ? effectiveSourceName(m_core->settings()) : QString())},
+        {QStringLiteral("kind"), QStringLiteral("screen")},
+        {QStringLiteral("platform"), QStringLiteral("linux")},
+        {QStringLiteral("app"), QLatin1String(kProductName)},
+        {QStringLiteral("app_version"), QLatin1String(kApplicationVersion)},
+    };
+}
+
+void OrvaLink::post(const QString &path, const QJsonObject &body, const QByteArray &bearer, PostCallback callback)
+{
+    QPointer<OrvaLink> self(this);
+    // The key travels in the Authorization header: never to a host that is neither
+    // encrypted nor on this PC.
+    const QString unsafe = unsafeUrlReason(m_config.accountUrl);
+    if (!unsafe.isEmpty()) {
+        QMetaObject::invokeMethod(this, [self, callback, unsafe] {
+            if (self)
+                callback(-1, unsafe, {});
+        }, Qt::QueuedConnection);
+        return;
+    }
+    QUrl url = m_config.accountUrl;
+    url.setPath(path, QUrl::DecodedMode);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Accept", "application/json");
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QStringLiteral("ORVA-Riradi-Dezuro/%1").arg(QLatin1String(kApplicationVersion)));
+    if (!bearer.isEmpty())
+        request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + bearer);
+    request.setTransferTimeout(m_config.requestTimeoutMs);
+    // Redirects would carry the bearer header to wherever the server points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    QNetworkReply *reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxReplyBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [self, reply, callback] {
+        reply->deleteLater();
+        if (!self)
+            return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray data = reply->isOpen() ? reply->read(kMaxReplyBytes) : QByteArray();
+        const QJsonObject object = QJsonDocument::fromJson(data).object();
+        callback(status, object.value(QLatin1String("error")).toString(), object);
+    });
+}
+
+void OrvaLink::pair(const QString &pin)
+{
+    const QString normalized = normalizePin(pin);
+    if (normalized.isEmpty()) {
+        //: English: A device PIN has 8 characters (never the digits 0 and 1 or the letters O, I and L).
+        m_lastError = tr("기기 PIN은 8자리입니다 (숫자 0·1과 글자 O·I·L은 쓰지 않습니다).");
+        emit changed();
+        emit pairFinished(false, m_lastError);
+        return;
+    }
+    if (m_state == Pairing)
+        return;
+    if (isPaired())
+        unpair();
+    m_closed = false;
+    m_lastError.clear();
+    setState(Pairing);
+
+    QJsonObject body = deviceInfo();
+    body.insert(QStringLiteral("pin"), normalized);
+    post(QStringLiteral("/api/pairing/pair"), body, {},
+         [this](int status, const QString &errorCode, const QJsonObject &reply) {
+             onPairReply(status, errorCode, reply);
+         });
+}
+
+void OrvaLink::onPairReply(int status, const QString &errorCode, const QJsonObject &reply)
+{
+    if (status < 0) {
+        //: English: The ORVA server address is not safe for the device key: %1
+        failPairing(tr("ORVA 서버 주소가 기기 키를 보내기에 안전하지 않습니다: %1").arg(errorCode));
+        return;
+    }
+    if (status == 0) {
+        failPairing(unreachableText());
+        return;
+    }
+    if (status == 400 && errorCode == QLatin1String("format")) {
+        failPairing(tr("기기 PIN은 8자리입니다 (숫자 0·1과 글자 O·I·L은 쓰지 않습니다)."));
+        return;
+    }
+    if (status == 404) {
+        //: English: No account has this PIN. Check the 8-character device PIN in ORVA Settings › My devices.
+        failPairing(tr("이 PIN을 가진 계정이 없습니다. ORVA 설정 › 내 기기의 8자리 기기 PIN을 확인하세요."));
+        return;
+    }
+    if (status == 409) {
+        //: English: This account has too many connected devices. Remove one you no longer use in ORVA Settings › My devices.
+        failPairing(tr("이 계정에 연결된 기기가 너무 많습니다. ORVA 설정 › 내 기기에서 쓰지 않는 기기를 해제하세요."));
+        return;
+    }
+    if (status == 429) {
+        const int minutes = retryMinutes(integerMember(reply, "retry_after", kDefaultRetryAfterSeconds));
+        //: English: Too many tries. Try again in %1 min.
+        failPairing(tr("너무 많이 시도했습니다. %1분 뒤에 다시 하세요.").arg(minutes));
+        return;
+    }
+    if (status != 200) {
+        failPairing(serverErrorText(errorCode.isEmpty() ? QString::number(status) : cutText(errorCode, 40)));
+        return;
+    }
+    const QString id = reply.value(QLatin1String("device_id")).toString();
+    const QString key = reply.value(QLatin1String("device_key")).toString();
+    if (!isValidDeviceId(id) || !isAcceptableDeviceKey(key, false)) {
+        failPairing(serverErrorText(QStringLiteral("answer")));
+        return;
+    }
+    m_deviceId = id;
+    m_deviceKey = key;
+    m_accountLabel = cutText(reply.value(QLatin1String("account_label")).toString(), kAccountLabelMaxLength);
+    m_ticket = reply.value(QLatin1String("ticket")).toString();
+    m_ticketExpiryMs = ticketExpiryFrom(reply);
+    QString storeError;
+    if (!saveIdentity(&storeError)) {
+        clearIdentity();
+        //: English: Cannot store the connection on this PC: %1
+        failPairing(tr("이 PC에 연결 정보를 저장할 수 없습니다: %1").arg(storeError));
+        return;
+    }
+    m_reconnectDelayMs = 1000;
+    setState(Connecting);
+    refreshNetwork();
+    m_networkTimer.start(m_config.networkCheckMs);
+    emit changed();
+    emit pairFinished(true, QString());
+    open();
+}
+
+void OrvaLink::failPairing(const QString &message)
+{
+    m_lastError = message;
+    setState(Unpaired);
+    emit changed();
+    emit pairFinished(false, message);
+}
+
+bool OrvaLink::saveIdentity(QString *error)
+{
+    const QJsonObject identity{
+        {QStringLiteral("v"), 1},
+        {QStringLiteral("device_id"), m_deviceId},
+        {QStringLiteral("device_key"), m_deviceKey},
+        {QStringLiteral("account_label"), m_accountLabel},
+    };
+    QByteArray text = QJsonDocument(identity).toJson(QJsonDocument::Compact);
+    const bool ok = vamu::platform::writeSecret(vamu::platform::secretsDirectory(m_config.secretsDir),
+                                                QLatin1String(kIdentitySecret), text, error);
+    vamu::platform::wipe(text);
+    return ok;
+}
+
+void OrvaLink::clearIdentity()
+{
+    vamu::platform::removeSecret(vamu::platform::secretsDirectory(m_config.secretsDir), QLatin1String(kIdentitySecret));
+    m_deviceId.clear();
+    m_deviceKey.clear();
+    m_accountLabel.clear();
+    m_ticket.clear();
+    m_ticketExpiryMs = 0;
+}
+
+void OrvaLink::ensureTicket(bool force, std::function<void(bool)> callback)
+{
+    if (!isPaired()) {
+        callback(false);
+        return;
+    }
+    if (force || m_ticket.isEmpty() || m_ticketExpiryMs - nowMs() <= kTicketRefreshMarginMs) {
+        m_ticketWaiters.append(std::move(callback));
+        if (m_ticketPending)
+            return;
+        m_ticketPending = true;
+        const QString sentKey = m_deviceKey;
+        post(QStringLiteral("/api/pairing/ticket"), deviceInfo(), sentKey.toLatin1(),
+             [this, sentKey](int status, const QString &, const QJsonObject &reply) {
+                 onTicketReply(sentKey, status, reply);
+             });
+        return;
+    }
+    callback(true);
+}
+
+void OrvaLink::onTicketReply(const QString &sentKey, int status, const QJsonObject &reply)
+{
+    m_ticketPending = false;
+    const QList<std::function<void(bool)>> waiters = std::exchange(m_ticketWaiters, {});
+    bool ok = false;
+    const QString ticket = reply.value(QLatin1String("ticket")).toString();
+    if (sentKey != m_deviceKey) {
+        ok = false;
+    } else if (status == 200 && !ticket.isEmpty()) {
+        m_ticket = ticket;
+        m_ticketExpiryMs = ticketExpiryFrom(reply);
+        const QString label = cutText(reply.value(QLatin1String("account_label")).toString(), kAccountLabelMaxLength);
+        if (!label.isEmpty() && label != m_accountLabel) {
+            m_accountLabel = label;
+            saveIdentity(nullptr);
+            emit changed();
+        }
+        ok = true;
+    } else if (status == 401) {
+        revoke();
+    } else if (status < 0) {
+        //: English: The ORVA server address is not safe for the device key: %1
+        m_lastError = tr("ORVA 서버 주소가 기기 키를 보내기에 안전하지 않습니다: %1")
+                          .arg(unsafeUrlReason(m_config.accountUrl));
+    } else {
+        m_lastError = status == 0 ? unreachableText() : serverErrorText(QString::number(status));
+    }
+    for (const auto &waiter : waiters)
+        waiter(ok);
+}
+
+void OrvaLink::unpair()
+{
+    const QByteArray key = m_deviceKey.toLatin1();
+    closeSocket(true);
+    closeProbe();
+    m_networkTimer.stop();
+    releasePick();
+    post(QStringLiteral("/api/pairing/forget"), QJsonObject(), key, [](int, const QString &, const QJsonObject &) {});
+    clearIdentity();
+    m_lastError.clear();
+    m_state = Unpaired;
+    emit changed();
+}
+
+void OrvaLink::forget()
+{
+    if (!isPaired())
+        return;
+    unpair();
+}
+
+void OrvaLink::revoke()
+{
+    closeSocket(false);
+    closeProbe();
+    m_networkTimer.stop();
+    releasePick();
+    clearIdentity();
+    m_lastError.clear();
+    setState(Revoked);
+    emit changed();
+}
+
+void OrvaLink::shutdown()
+{
+    m_closed = true;
+    m_reconnectTimer.stop();
+    m_networkTimer.stop();
+    closeSocket(true);
+    closeProbe();
+}
+
+void OrvaLink::reportChange()
+{
+    emit changed();
+    scheduleStateReport();
+}
+
+} // namespace orva::sender

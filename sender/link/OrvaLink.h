@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QWebSocket;
+
+namespace orva::sender {
+
+class ProbeServer;
+class SenderCore;
+
+// Pairs this PC with the user's ORVA account by device PIN, keeps the relay's device
+// socket open, answers the mixer's pick by starting and stopping the core, reports how
+// this PC can be reached and uploads previews while the mixer looks. GUI thread only.
+class OrvaLink : public QObject
+{
+    Q_OBJECT
+public:
+    struct Config
+    {
+        QUrl accountUrl;                                 // build-time default, --account-url
+        QUrl relayUrl;                                   // build-time default, --relay-url
+        QString secretsDir;                              // empty: the store's default
+        QHostAddress bindAddress{QHostAddress::AnyIPv4}; // where the probe listens
+        QStringList fixedAddresses;                      // reported instead of scanning
+        int reconnectMaxMs = 30000;
+        int stateDelayMs = 500;
+        int networkCheckMs = 15000;
+        int pingIntervalMs = 20000;
+        // The remaining durations are fixed in the program; tests shorten them.
+        int replacedDelayMs = 10000;
+        int ticketRenewMinMs = 30000;
+        int ticketRetryMs = 60000;
+        int requestTimeoutMs = 15000;
+        quint16 probeHighestPort = 6600;
+        quint16 probeLowestPort = 6400;
+
+        Config();
+    };
+
+    enum State { Unpaired = 0, Pairing = 1, Connecting = 2, Online = 3, Offline = 4, Revoked = 5 };
+    Q_ENUM(State)
+
+    OrvaLink(SenderCore *core, const Config &config, QObject *parent = nullptr);
+    ~OrvaLink() override;
+
+    void start();
+    void pair(const QString &pin);
+    void forget();
+    void shutdown();
+    void reportChange();
+
+    State state() const { return m_state; }
+    bool isPaired() const { return !m_deviceKey.isEmpty(); }
+    QString accountLabel() const { return m_accountLabel; }
+    QString lastError() const { return m_lastError; }
+    bool isWatched() const { return m_watching; }
+    bool remoteSending() const;
+    bool startedByMixer() const { return m_startedByMixer; }
+
+    // What the state report says about this PC; exposed for diagnostics and tests.
+    QJsonObject stateObject() const;
+    QString deviceId() const { return m_deviceId; }
+
+signals:
+    void changed();
+    void pairFinished(bool ok, const QString &message);
+    void trace(const QString &direction, const QString &text);
+
+private:
+    using PostCallback = std::function<void(int status, const QString &errorCode, const QJsonObject &reply)>;
+
+    // Account service (pairing, tickets, identity).
+    void post(const QString &path, const QJsonObject &body, const QByteArray &bearer, PostCallback callback);
+    QJsonObject deviceInfo() const;
+    void onPairReply(int status, const QString &errorCode, const QJsonObject &reply);
+    void failPairing(const QString &message);
+    void ensureTicket(bool force, std::function<void(bool)> callback);
+    void onTicketReply(const QString &sentKey, int status, const QJsonObject &reply);
+    bool saveIdentity(QString *error);
+    void clearIdentity();
+    void unpair();
+    void revoke();
+    void setState(State state);
+    QString serverErrorText(const QString &detail) const;
+    QString unreachableText() const;
+
+    // Relay socket.
+    void open();
+    void onSocketConnected();
+    void onSocketLost();
+    void closeSocket(bool sayBye);
+    void scheduleReconnect();
+    void send(const QJsonObject &message);
+    void pushState();
+    void scheduleStateReport();
+    void handleMessage(const QString &text);
+    void onWelcome(const QJsonObject &message);
+    void onPingTick();
+    void renewTicket();
+    void startTicketTimer();
+    void onStart(const QJsonObject &message);
+    void releasePick();
+    void onCoreSendingChanged(bool sending);
+    bool isCurrent(int generation, const QWebSocket *socket) const;
+
+    // Probe and network report.
+    void refreshNetwork();
+    void startProbe();
+    void closeProbe();
+    bool probeListening() const;
+
+    // Previews.
+    void setWatch(bool on, int everySeconds, QSize size);
+    void sendPreview();
+
+    SenderCore *m_core;
+    Config m_config;
+    QNetworkAccessManager *m_network;
+    State m_state = Unpaired;
+    QString m_deviceId;
+    QString m_deviceKey;
+    QString m_accountLabel;
+    QString m_ticket;
+    qint64 m_ticketExpiryMs = 0;
+    bool m_ticketPending = false;
+    QList<std::function<void(bool)>> m_ticketWaiters;
+    QString m_lastError;
+    bool m_closed = false;
+
+    QWebSocket *m_socket = nullptr;
+    bool m_connecting = false;
+    int m_generation = 0;
+    int m_reconnectDelayMs = 1000;
+    int m_missedPongs = 0;
+    QString m_lastStateText;
+    QString m_mixerInput;
+    bool m_startedByMixer = false;
+    bool m_stoppedHere = false;
+    bool m_startFailed = false;
+    bool m_coreCallInProgress = false;
+    QTimer m_reconnectTimer;
+    QTimer m_ticketTimer;
+    QTimer m_stateTimer;
+    QTimer m_pingTimer;
+
+    bool m_watching = false;
+    QSize m_previewSize{320, 180};
+    QTimer m_previewTimer;
+
+    ProbeServer *m_probe = nullptr;
+    QStringList m_reportedAddresses;
+    QString m_networkKind;
+    QTimer m_networkTimer;
+};
+
+} // namespace orva::sender
