@@ -1,7 +1,7 @@
 # orva_add_gtest(NAME name SOURCES ... [LIBS ...] [QT_MAIN | XVFB_MAIN [XVFB_SCREENS ...]]
 #                [LABELS ...] [PROPERTIES ...])
 # One GoogleTest executable; each test case becomes one ctest entry.
-# QT_MAIN links a main() that creates a QGuiApplication on the offscreen platform first.
+# QT_MAIN links a main() that creates a QApplication on the offscreen platform first.
 # XVFB_MAIN links one that starts a private Xvfb with jwm (screens as Xvfb takes them,
 # 1920x1080x24 by default) and runs a QApplication on it.
 function(orva_add_gtest)

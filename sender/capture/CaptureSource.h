@@ -2,6 +2,8 @@
 
 #include "sender/capture/CaptureTypes.h"
 
+#include <functional>
+
 namespace orva::sender {
 
 // Anything that produces pictures (and maybe sound) for sending. Driven from the GUI
@@ -22,6 +24,9 @@ public:
     virtual QString note() const = 0;
     // True when the pictures are the real screen (and may need the user's permission).
     virtual bool capturesScreen() const = 0;
+    // Asked (on the source's thread) before each picture: while it says no, a source that
+    // can pause its work skips it. Empty means always. Takes effect at the next start.
+    virtual void setFrameDemand(std::function<bool()> wanted) { (void)wanted; }
 
 protected:
     CaptureSource() = default;

@@ -1,5 +1,7 @@
 #include "sender/core/PumpPicture.h"
 
+#include "vamu/omt/VmxEncoder.h"
+
 namespace orva::sender {
 
 QRect regionOnPicture(const CaptureTarget &target, int width, int height)
@@ -34,6 +36,10 @@ FramePixels preparePumpPicture(const FramePixels &view, const CaptureTarget &tar
         picture.width = picture.holder.width();
         picture.height = picture.holder.height();
     }
+    // A picture the codec refuses would send nothing at all: cut it to what it takes.
+    const QSize encodable = vamu::omt::VmxEncoder::encodableSize(picture.width, picture.height);
+    picture.width = encodable.width();
+    picture.height = encodable.height();
     return picture;
 }
 

@@ -13,8 +13,9 @@ inline constexpr QSize kFullHd(1920, 1080);
 QRect regionOnPicture(const CaptureTarget &target, int width, int height);
 
 // What one tick hands to the encoder: the region cut out by pointer arithmetic, the width
-// made even, and with `fullHd` anything larger than 1920x1080 scaled down to fit keeping
-// the aspect ratio (only then is the picture copied, into `holder`).
+// made even, with `fullHd` anything larger than 1920x1080 scaled down to fit keeping the
+// aspect ratio (only then is the picture copied, into `holder`), and finally cut from the
+// right and the bottom to a size the codec takes (VmxEncoder::encodableSize).
 FramePixels preparePumpPicture(const FramePixels &view, const CaptureTarget &target, bool fullHd);
 
 // The encoder takes nothing under 16x16.

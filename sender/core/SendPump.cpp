@@ -1,13 +1,10 @@
 #include "sender/core/SendPump.h"
 
 #include "sender/core/FramePixels.h"
+#include "sender/core/FrameTicker.h"
 #include "sender/core/PumpPicture.h"
 #include "sender/core/SenderCore.h"
 #include "vamu/omt/OmtSender.h"
-
-#include <QTimer>
-
-#include <algorithm>
 
 namespace orva::sender {
 
@@ -20,17 +17,15 @@ SendPump::SendPump(SenderCore *core, CaptureTarget target, int fps)
 
 void SendPump::start()
 {
-    m_timer = new QTimer(this);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    m_timer->setInterval(std::max(1, 1000 / std::max(m_fps, 1)));
-    connect(m_timer, &QTimer::timeout, this, &SendPump::tick);
-    m_timer->start();
+    m_ticker = new FrameTicker(m_fps, this);
+    connect(m_ticker, &FrameTicker::due, this, &SendPump::tick);
+    m_ticker->start();
 }
 
 void SendPump::stop()
 {
-    if (m_timer)
-        m_timer->stop();
+    if (m_ticker)
+        m_ticker->stop();
 }
 
 void SendPump::tick()
@@ -41,15 +36,25 @@ void SendPump::tick()
     // Nobody watching: no conversion, no scaling, no encoding.
     if (m_core->omtSender().videoSubscriberCount() <= 0)
         return;
+    // The capture had nothing new: repeat the last encoding instead of making it again.
+    const bool fullHd = m_core->fullHdForPump();
+    const PictureKey key{frame.image.cacheKey(), frame.timestampNs, fullHd};
+    if (key == m_lastPicture && m_core->omtSender().resendVideo(-1)) {
+        m_core->notePictureSent(m_lastSentSize);
+        return;
+    }
     const std::optional<FramePixels> view = framePixels(frame);
     if (!view)
         return;
-    const FramePixels picture = preparePumpPicture(*view, m_target, m_core->fullHdForPump());
+    const FramePixels picture = preparePumpPicture(*view, m_target, fullHd);
     if (!isSendable(picture))
         return;
     if (m_core->omtSender().sendVideo(picture.bits, picture.bytesPerLine, picture.width, picture.height,
-                                      false, m_fps, 1, -1))
-        m_core->notePictureSent(QSize(picture.width, picture.height));
+                                      false, m_fps, 1, -1)) {
+        m_lastPicture = key;
+        m_lastSentSize = QSize(picture.width, picture.height);
+        m_core->notePictureSent(m_lastSentSize);
+    }
 }
 
 } // namespace orva::sender

@@ -233,6 +233,8 @@ bool SenderCore::startStream(QString *error)
     AudioCallback audio = [omt](const float *samples, int channels, int frames, int sampleRate) {
         omt->sendAudio(samples, channels, frames, sampleRate, -1);
     };
+    // Pictures are for receivers and for previews; with neither the capture may rest.
+    m_source->setFrameDemand([this, omt] { return omt->videoSubscriberCount() > 0 || m_previewWanted.load(); });
     if (!m_source->start(m_settings.target, m_settings.fps, m_settings.audio, frameHandOver(), std::move(audio),
                          &reason)) {
         m_omt->stop();
@@ -269,6 +271,7 @@ bool SenderCore::startPreviewCapture()
         return m_previewRunning;
     clearLatestFrame();
     QString error;
+    m_source->setFrameDemand({});
     m_previewRunning = m_source->start(m_settings.target, kPreviewFps, false, frameHandOver(),
                                        [](const float *, int, int, int) {}, &error);
     if (!m_previewRunning)

@@ -77,7 +77,7 @@ private:
     SenderSettings m_settings;
     std::atomic<bool> m_fullHd{true};
     bool m_sending = false;
-    bool m_previewWanted = false;
+    std::atomic<bool> m_previewWanted{false}; // also read by the capture's thread
     bool m_previewRunning = false;
     QHostAddress m_bindAddress{QHostAddress::Any};
     int m_lowestPort = 6400;

@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <limits>
 
 namespace orva::sender {
 
@@ -29,7 +30,7 @@ SenderSettings loadSenderSettings(const QSettings &store)
 {
     SenderSettings s;
     s.target = targetFromString(store.value(QStringLiteral("target"), QStringLiteral("display:0")).toString());
-    s.name = store.value(QStringLiteral("name")).toString().trimmed();
+    s.name = cleanSourceName(store.value(QStringLiteral("name")).toString());
     s.fps = store.value(QStringLiteral("fps"), 30).toInt() >= 60 ? 60 : 30;
     s.fullHd = store.value(QStringLiteral("fullHd"), true).toBool();
     s.audio = store.value(QStringLiteral("audio"), false).toBool();
@@ -51,6 +52,51 @@ void saveSenderSettings(const SenderSettings &s, QSettings &store)
     store.setValue(QStringLiteral("resume"), s.resume);
     store.setValue(QStringLiteral("orvaOnly"), s.orvaOnly);
     store.setValue(QStringLiteral("language"), s.language);
+}
+
+QString settingsStoreProblem(const QSettings &store, SettingsAccess access)
+{
+    const char *what = access == SettingsAccess::Read ? "read from" : "saved to";
+    switch (store.status()) {
+    case QSettings::NoError:
+        return {};
+    case QSettings::AccessError:
+        return QStringLiteral("Settings could not be %1 %2 (no access)").arg(QLatin1String(what), store.fileName());
+    case QSettings::FormatError:
+        return QStringLiteral("Settings could not be %1 %2 (not a settings file)")
+            .arg(QLatin1String(what), store.fileName());
+    }
+    return {};
+}
+
+QString logSettingsStoreProblem(const QSettings &store, SettingsAccess access)
+{
+    const QString problem = settingsStoreProblem(store, access);
+    if (!problem.isEmpty())
+        qWarning("ORVA Riradi Dezuro: %s", qUtf8Printable(problem));
+    return problem;
+}
+
+QString cleanSourceName(const QString &stored)
+{
+    QString name;
+    // Stops once more than can be kept has been gathered, so a name of megabytes costs no
+    // more than a short one.
+    for (const QChar c : QStringView(stored).trimmed()) {
+        if (c.category() == QChar::Other_Control)
+            continue;
+        name.append(c);
+        if (name.size() > kMaxSourceNameLength)
+            break;
+    }
+    name = name.trimmed();
+    if (name.size() > kMaxSourceNameLength) {
+        qsizetype cut = kMaxSourceNameLength;
+        if (name.at(cut - 1).isHighSurrogate())
+            --cut; // never half a character
+        name = name.left(cut).trimmed();
+    }
+    return name;
 }
 
 QString targetToString(const CaptureTarget &target)
@@ -85,7 +131,10 @@ CaptureTarget targetFromString(const QString &text)
         const int width = toIntOrZero(pieceAt(numbers, 2));
         const int height = toIntOrZero(pieceAt(numbers, 3));
         target.display = std::max(0, toIntOrZero(pieceAt(pieces, 0)));
-        if (width >= kMinRegionSide && height >= kMinRegionSide) {
+        // A rectangle whose far edge lies beyond the integer range cannot be held.
+        const bool edgesFit = qint64(x) + width - 1 <= std::numeric_limits<int>::max()
+            && qint64(y) + height - 1 <= std::numeric_limits<int>::max();
+        if (width >= kMinRegionSide && height >= kMinRegionSide && edgesFit) {
             target.kind = CaptureKind::Region;
             target.region = QRect(x, y, width, height);
         }
@@ -99,7 +148,7 @@ QString defaultSourceName(const SenderSettings &settings)
 {
     // Both at once, so a host name holding "%2" stays as it is.
     return QCoreApplication::translate("orva::sender::SenderSettings", "%1 - 화면 %2")
-        .arg(shortHostName(), QString::number(settings.target.display + 1));
+        .arg(shortHostName(), QString::number(qint64(settings.target.display) + 1));
 }
 
 QString effectiveSourceName(const SenderSettings &settings)

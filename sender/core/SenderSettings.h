@@ -28,6 +28,24 @@ SenderSettings loadSenderSettings(const QSettings &store);
 // Writes all nine keys, always together and in a fixed order. Does not flush.
 void saveSenderSettings(const SenderSettings &settings, QSettings &store);
 
+enum class SettingsAccess {
+    Read,
+    Write,
+};
+
+// Why the store could not be read (after loading) or written (after sync), or an empty text
+// when it could. A store that cannot be written keeps its previous file as it was. The main
+// window shows this text in its status line.
+QString settingsStoreProblem(const QSettings &store, SettingsAccess access);
+// Logs settingsStoreProblem as a warning when there is one, and gives it back.
+QString logSettingsStoreProblem(const QSettings &store, SettingsAccess access);
+
+// The longest source name kept: no announced name can carry more.
+inline constexpr qsizetype kMaxSourceNameLength = 63;
+// A stored source name as the program uses it: control characters dropped, surrounding
+// white space removed, cut to kMaxSourceNameLength.
+QString cleanSourceName(const QString &stored);
+
 QString targetToString(const CaptureTarget &target);
 CaptureTarget targetFromString(const QString &text);
 

@@ -61,6 +61,16 @@ QString cutText(const QString &text, int length)
     return cut;
 }
 
+QString plainText(const QString &text, int length)
+{
+    QString plain = cutText(text, length);
+    for (QChar &c : plain) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return plain;
+}
+
 QString deviceName(const QString &sourceName)
 {
     return cutText(sourceName.simplified(), kDeviceNameMaxLength);

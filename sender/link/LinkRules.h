@@ -25,6 +25,9 @@ bool isAcceptableDeviceKey(const QString &key, bool fromStore);
 
 // The first `length` UTF-16 units, never ending in half a surrogate pair.
 QString cutText(const QString &text, int length);
+// A peer's short text made safe for one line of a log or a message: cut, and every
+// control character replaced by "?".
+QString plainText(const QString &text, int length);
 // The device name the service and the mixer list: the source name with whitespace
 // runs collapsed, trimmed, at most 40 characters.
 QString deviceName(const QString &sourceName);

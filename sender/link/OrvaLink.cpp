@@ -14,7 +14,6 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
-#include <cmath>
 
 namespace orva::sender {
 
@@ -33,7 +32,7 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-
+// Bounded above as well, so that no peer's number overflows the expiry.
 qint64 ticketExpiryFrom(const QJsonObject &reply)
 {
     const qint64 ttl = std::clamp(integerMember(reply, "ticket_ttl", kDefaultTicketTtlSeconds), kMinTicketTtlSeconds,
@@ -238,7 +237,7 @@ void OrvaLink::onPairReply(int status, const QString &errorCode, const QJsonObje
         return;
     }
     if (status != 200) {
-        failPairing(serverErrorText(errorCode.isEmpty() ? QString::number(status) : cutText(errorCode, 40)));
+        failPairing(serverErrorText(errorCode.isEmpty() ? QString::number(status) : plainText(errorCode, 40)));
         return;
     }
     const QString id = reply.value(QLatin1String("device_id")).toString();

@@ -29,17 +29,6 @@ QString compact(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-// A peer's text on one log line: no control characters that could forge another line.
-QByteArray printable(const QString &text)
-{
-    QString clean = cutText(text, 64);
-    for (QChar &c : clean) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char('?');
-    }
-    return clean.toLocal8Bit();
-}
-
 } // namespace
 
 bool OrvaLink::isCurrent(int generation, const QWebSocket *socket) const
@@ -329,7 +318,7 @@ void OrvaLink::onStart(const QJsonObject &message)
     const QString kind = message.value(QLatin1String("kind")).toString();
     const QString transport = message.value(QLatin1String("transport")).toString();
     if (kind != QLatin1String("screen") || transport != QLatin1String("omt")) {
-        qInfo("ORVA Riradi Dezuro: a start this version does not take (transport %s)", printable(transport).constData());
+        qInfo("ORVA Riradi Dezuro: a start this version does not take (transport %s)", qPrintable(plainText(transport, 64)));
         return;
     }
     const QString input = cutText(message.value(QLatin1String("input")).toString(), kMixerInputLength);

@@ -51,4 +51,17 @@ std::optional<int> quitAfterMilliseconds(const QString &value)
     return static_cast<int>(ms);
 }
 
+std::optional<QHostAddress> bindAddressFromOption(const QString &value)
+{
+    const QHostAddress address(value);
+    if (address.isNull())
+        return std::nullopt;
+    return address;
+}
+
+QString invalidOptionValueText(const char *option, const QString &value)
+{
+    return QStringLiteral("Invalid value for option '%1': %2").arg(QLatin1String(option), value);
+}
+
 } // namespace orva::sender

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QString>
 
 #include <optional>
@@ -39,5 +40,12 @@ PortRange portRangeFromOption(const QString &value);
 // --quit-after: seconds as a decimal number, truncated to whole milliseconds. No value
 // when the text is no number or negative.
 std::optional<int> quitAfterMilliseconds(const QString &value);
+
+// --bind: an IPv4 or IPv6 address. No value when the text is none, so a mistyped address
+// never widens the listening to every interface.
+std::optional<QHostAddress> bindAddressFromOption(const QString &value);
+
+// "Invalid value for option 'NAME': VALUE", the refusal shared by every checked option.
+QString invalidOptionValueText(const char *option, const QString &value);
 
 } // namespace orva::sender

@@ -31,6 +31,8 @@ QuitOnSignal::QuitOnSignal(QObject *parent)
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal: the same orderly end, not the default abrupt one.
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 QuitOnSignal::~QuitOnSignal()
@@ -39,6 +41,7 @@ QuitOnSignal::~QuitOnSignal()
         return;
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     ::close(s_pipe[0]);
     ::close(s_pipe[1]);
     s_pipe[0] = s_pipe[1] = -1;

@@ -6,8 +6,8 @@ class QSocketNotifier;
 
 namespace orva::sender {
 
-// Turns SIGINT and SIGTERM into an ordinary application quit, so a headless run stopped
-// with Ctrl+C or by its service manager still saves its settings and withdraws its
+// Turns SIGINT, SIGTERM and SIGHUP into an ordinary application quit, so a headless run stopped
+// with Ctrl+C, by its service manager or by closing its terminal still saves its settings and withdraws its
 // source. The handler only writes a byte to a pipe; the quit happens in the event loop.
 class QuitOnSignal : public QObject
 {

@@ -1,15 +1,19 @@
 #include "sender/shell/SenderMain.h"
 
-#include "sender/capture/PatternCapture.h"
+#include "sender/capture/CaptureLoader.h"
 #include "sender/core/SenderCore.h"
 #include "sender/core/ApplicationIdentity.h"
+#include "sender/shell/Autostart.h"
 #include "sender/shell/CommandLine.h"
 #include "sender/shell/LinkSetup.h"
+#include "sender/shell/OpenFileLimit.h"
 #include "sender/shell/QuitOnSignal.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/shell/StatusLog.h"
 #include "sender/ui/Theme.h"
 #include "sender/ui/UiLanguage.h"
+#include "sender/shell/WindowAssembly.h"
+#include "sender/ui/SenderWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -39,12 +43,7 @@ const QSize kTestCardSize(1920, 1080);
 
 std::unique_ptr<CaptureSource> createCaptureSource(const QCommandLineParser &parser)
 {
-    if (parser.isSet(QLatin1String(option::kFakeCapture)))
-        return std::make_unique<PatternCapture>(kTestCardSize);
-    // Screen capture arrives with the platform capture layer; until then the test card
-    // keeps the program usable.
-    qWarning("ORVA Riradi Dezuro: screen capture is not available, sending the test card");
-    return std::make_unique<PatternCapture>(kTestCardSize);
+    return loadCaptureSource(parser.isSet(QLatin1String(option::kFakeCapture)), kTestCardSize);
 }
 
 // What the send button does. The window takes this over once it exists.
@@ -77,15 +76,25 @@ int runSender(int argc, char **argv)
         const QString value = parser.value(QLatin1String(option::kQuitAfter));
         quitAfterMs = quitAfterMilliseconds(value);
         if (!quitAfterMs) {
-            std::fprintf(stderr, "%s\n",
-                         qPrintable(QStringLiteral("Invalid value for option '%1': %2")
-                                        .arg(QLatin1String(option::kQuitAfter), value)));
+            std::fprintf(stderr, "%s\n", qPrintable(invalidOptionValueText(option::kQuitAfter, value)));
             return 1;
         }
     }
+    QHostAddress listenAddress(QHostAddress::Any);
+    if (parser.isSet(QLatin1String(option::kBind))) {
+        const QString value = parser.value(QLatin1String(option::kBind));
+        const std::optional<QHostAddress> bind = bindAddressFromOption(value);
+        if (!bind) {
+            std::fprintf(stderr, "%s\n", qPrintable(invalidOptionValueText(option::kBind, value)));
+            return 1;
+        }
+        listenAddress = *bind;
+    }
+    raiseOpenFileLimit();
 
     QSettings store;
-    const SenderSettings startupSettings = loadSenderSettings(store);
+    SenderSettings startupSettings = loadSenderSettings(store);
+    logSettingsStoreProblem(store, SettingsAccess::Read);
     const bool hadTarget = store.contains(QStringLiteral("target"));
 
     // Before any window: --lang for this run only, else the stored choice, else the system's.
@@ -98,18 +107,20 @@ int runSender(int argc, char **argv)
     SenderCore core(createCaptureSource(parser));
     StatusLog statusLog(&core);
 
-    QHostAddress listenAddress(QHostAddress::Any);
-    if (parser.isSet(QLatin1String(option::kBind)))
-        listenAddress = QHostAddress(parser.value(QLatin1String(option::kBind)));
     const PortRange ports = portRangeFromOption(parser.value(QLatin1String(option::kPort)));
     core.setNetwork(listenAddress, ports.lowest, ports.highest,
                     !parser.isSet(QLatin1String(option::kNoAdvertise)));
+    // The autostart entry, not the stored flag, says whether the program starts with the system.
+    startupSettings.autostart = isAutostartEnabled();
     core.applySettings(startupSettings);
 
     // Pairing needs the window's PIN field; without it the link runs a stored pairing.
     OrvaLink link(&core, linkConfigFromOptions(parser));
     LinkLog linkLog(&link);
     const bool linkWanted = !parser.isSet(QLatin1String(option::kNoLink));
+
+    const bool grab = parser.isSet(QLatin1String(option::kGrab));
+    const std::unique_ptr<SenderWindow> window = createMainWindow(core, store, grab);
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&core, &store, &link] {
         SenderSettings last = core.settings();
@@ -118,6 +129,7 @@ int runSender(int argc, char **argv)
         core.applySettings(last);
         saveSenderSettings(last, store);
         store.sync();
+        logSettingsStoreProblem(store, SettingsAccess::Write);
         link.shutdown();
         core.stopSending();
     });
@@ -126,6 +138,14 @@ int runSender(int argc, char **argv)
         startSendingAtLaunch(core);
     if (linkWanted)
         link.start();
+
+    if (window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        if (grab)
+            grabWindowLater(*window, parser.value(QLatin1String(option::kGrab)));
+    }
 
     if (quitAfterMs)
         QTimer::singleShot(*quitAfterMs, &app, &QCoreApplication::quit);

@@ -15,12 +15,6 @@ namespace orva::sender {
 
 namespace {
 
-// The window's texts: the about box belongs to the main window's translation context.
-QString windowText(const char *source)
-{
-    return QCoreApplication::translate("orva::sender::SenderWindow", source);
-}
-
 struct LicenceTab
 {
     const char *title; // not translated: names of licences read the same everywhere
@@ -49,14 +43,16 @@ QPlainTextEdit *licenceView(const char *resource)
 std::unique_ptr<QDialog> createAboutBox(QWidget *parent)
 {
     auto dialog = std::make_unique<QDialog>(parent);
-    dialog->setWindowTitle(windowText("정보"));
+    // The about box speaks in the main window's translation context.
+    dialog->setWindowTitle(QCoreApplication::translate("orva::sender::SenderWindow", "정보"));
     auto *layout = new QVBoxLayout(dialog.get());
 
-    auto *title = new QLabel(windowText("ORVA 화면 보내기 %1").arg(QLatin1String(kApplicationVersion)));
+    auto *title = new QLabel(QCoreApplication::translate("orva::sender::SenderWindow", "ORVA 화면 보내기 %1")
+                                 .arg(QLatin1String(kApplicationVersion)));
     title->setObjectName(QStringLiteral("title"));
     layout->addWidget(title);
-    auto *description =
-        new QLabel(windowText("이 컴퓨터의 화면을 Open Media Transport(OMT)로 같은 네트워크의 ORVA에 보냅니다."));
+    auto *description = new QLabel(QCoreApplication::translate(
+        "orva::sender::SenderWindow", "이 컴퓨터의 화면을 Open Media Transport(OMT)로 같은 네트워크의 ORVA에 보냅니다."));
     description->setWordWrap(true);
     layout->addWidget(description);
 

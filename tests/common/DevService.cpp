@@ -66,11 +66,14 @@ void DevService::stop()
         return;
     command(QStringLiteral("quit"));
     m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
+    const bool ended = m_process.waitForFinished(10000);
+    if (!ended) {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    m_exitedCleanly = ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     readOutput();
+    m_errors += QString::fromUtf8(m_process.readAllStandardError());
 }
 
 bool DevService::isRunning() const
@@ -97,7 +100,11 @@ bool DevService::command(const QString &line)
     if (m_process.state() != QProcess::Running)
         return false;
     const QByteArray bytes = line.toUtf8() + '\n';
-    return m_process.write(bytes) == bytes.size();
+    if (m_process.write(bytes) != bytes.size())
+        return false;
+    // Handed to the pipe now, whatever the caller's event loop does next.
+    m_process.waitForBytesWritten(1000);
+    return true;
 }
 
 QString DevService::commandAndWait(const QString &line, int timeoutMs)

@@ -28,6 +28,8 @@ public:
     // Asks the service to quit, then waits for it (and kills it if it does not end).
     void stop();
     bool isRunning() const;
+    // After stop(): the service quit on its own with status 0 (no crash, no sanitizer report).
+    bool exitedCleanly() const { return m_exitedCleanly; }
 
     // Base URLs for the program's --account-url and --relay-url.
     QUrl accountUrl() const { return m_accountUrl; }
@@ -72,4 +74,5 @@ private:
     QUrl m_accountUrl;
     QUrl m_relayUrl;
     QString m_lastError;
+    bool m_exitedCleanly = false;
 };

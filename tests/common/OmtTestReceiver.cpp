@@ -1,5 +1,7 @@
 #include "tests/common/OmtTestReceiver.h"
 
+#include "OrvaVersion.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -80,6 +82,6 @@ vamu::omt::OmtSenderConfig loopbackSenderConfig(const QString &name)
     config.advertise = false;
     config.productName = QStringLiteral("ORVA Riradi Dezuro");
     config.manufacturer = QStringLiteral("ORVA");
-    config.version = QStringLiteral("0.2.0");
+    config.version = QLatin1String(orva::kVersion);
     return config;
 }

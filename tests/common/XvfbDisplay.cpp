@@ -78,6 +78,7 @@ bool XvfbDisplay::start(const QStringList &screens, bool withWindowManager, QStr
                         QStringLiteral("tcp"), QStringLiteral("-noreset")};
     for (int i = 0; i < screens.size(); ++i)
         command << QStringLiteral("-screen") << QString::number(i) << screens.at(i);
+    command << m_extraArguments;
     Spawned server = spawn(command, -1, -1, {pipeFds[1]});
     ::close(pipeFds[1]);
     if (server.pid < 0) {

@@ -22,6 +22,8 @@ public:
     // Empty when this machine can run it, else why not.
     static QString unavailableReason();
 
+    // More server options for the next start (e.g. "-extension", "MIT-SHM" to leave one out).
+    void setExtraArguments(const QStringList &arguments) { m_extraArguments = arguments; }
     // `screens` are X screens as Xvfb takes them ("1920x1080x24"), in order.
     bool start(const QStringList &screens, bool withWindowManager, QString *error);
     void stop();
@@ -34,6 +36,7 @@ private:
     bool startWindowManager(QString *error);
 
     QString m_display;
+    QStringList m_extraArguments;
     pid_t m_serverPid = -1;
     pid_t m_windowManagerPid = -1;
 };

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace vamu::platform::dnssd {
@@ -203,22 +204,71 @@ TEST_F(AvahiBackendTest, TwoSourcesSideBySideAndOneLeaves)
     EXPECT_TRUE(browseShows(QStringLiteral("PC (Screen 2)")));
 }
 
-TEST_F(AvahiBackendTest, ASecondPublisherOfTheSameNameIsToldOfTheCollision)
+TEST_F(AvahiBackendTest, ATakenNameIsPublishedUnderTheDaemonsAlternative)
 {
     auto owner = makeBackend();
     auto latecomer = makeBackend();
     ASSERT_TRUE(owner && latecomer);
     Outcomes owned;
-    Outcomes refused;
+    Outcomes renamed;
+    Outcomes renamedAgain;
     ASSERT_GT(owner->registerService(QStringLiteral("PC (Screen 1)"), kType, 6400, {}, owned.callback()), 0);
     ASSERT_TRUE(owned.waitForCount(1));
-    ASSERT_GT(latecomer->registerService(QStringLiteral("PC (Screen 1)"), kType, 6500, {}, refused.callback()), 0);
-    ASSERT_TRUE(refused.waitForCount(1));
-    EXPECT_EQ(refused.last(), Outcome(false, QStringLiteral("DNS-SD register error -8 (Local name collision)")));
+    // Another process (another user of this machine), and a second request of the same one.
+    ASSERT_GT(latecomer->registerService(QStringLiteral("PC (Screen 1)"), kType, 6500, {}, renamed.callback()), 0);
+    ASSERT_TRUE(renamed.waitForCount(1));
+    ASSERT_GT(latecomer->registerService(QStringLiteral("PC (Screen 1)"), kType, 6501, {}, renamedAgain.callback()), 0);
+    ASSERT_TRUE(renamedAgain.waitForCount(1));
     EXPECT_EQ(owned.last(), Outcome(true, QString()));
+    EXPECT_EQ(renamed.last(), Outcome(true, QStringLiteral("PC (Screen 1) #2")));
+    EXPECT_EQ(renamedAgain.last(), Outcome(true, QStringLiteral("PC (Screen 1) #3")));
     const QStringList lines = browseLines();
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.first().contains(QLatin1String(";6400;")));
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    for (const auto &[label, port] : {std::pair{QStringLiteral("PC (Screen 1)"), 6400},
+                                      std::pair{QStringLiteral("PC (Screen 1) #2"), 6500},
+                                      std::pair{QStringLiteral("PC (Screen 1) #3"), 6501}}) {
+        const QString field = QStringLiteral(";%1;_omt._tcp;").arg(orva::testing::avahiBrowseLabel(label));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+            return line.contains(field) && line.contains(QStringLiteral(";%1;").arg(port));
+        })) << label.toStdString();
+    }
+}
+
+TEST_F(AvahiBackendTest, ANameLongerThanOneLabelIsCutBetweenCharacters)
+{
+    // A 26-letter host name and the default Korean source name: 62 UTF-16 units, within the
+    // source name's limit, but 66 bytes, beyond the 63 of a DNS label.
+    const QString host = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const QString name = QStringLiteral("%1 (%1 - \uD654\uBA74 1)").arg(host);
+    ASSERT_EQ(name.size(), 62);
+    ASSERT_EQ(name.toUtf8().size(), 66);
+    const QMap<QString, QString> txt{{QStringLiteral("n"), name}};
+    auto first = makeBackend();
+    auto second = makeBackend();
+    ASSERT_TRUE(first && second);
+    Outcomes announced;
+    Outcomes renamed;
+    ASSERT_GT(first->registerService(name, kType, 6400, txt, announced.callback()), 0);
+    ASSERT_TRUE(announced.waitForCount(1));
+    EXPECT_EQ(announced.last(), Outcome(true, QString()));
+    ASSERT_GT(second->registerService(name, kType, 6401, txt, renamed.callback()), 0);
+    ASSERT_TRUE(renamed.waitForCount(1));
+    // The daemon's alternative of a full label shortens it, again between characters.
+    EXPECT_EQ(renamed.last(), Outcome(true, QStringLiteral("%1 (%1 - \uD654 #2").arg(host)));
+
+    auto finder = makeBackend();
+    ASSERT_TRUE(finder);
+    BrowseLog log;
+    ASSERT_TRUE(finder->startBrowse(kType, log.handlers()));
+    const QString cut = QStringLiteral("%1 (%1 - \uD654\uBA74").arg(host); // 63 bytes
+    const QString alternative = renamed.last().second;
+    ASSERT_TRUE(eventually([&] { return log.resolvedFor(cut) && log.resolvedFor(alternative); }));
+    EXPECT_EQ(log.resolvedFor(cut)->port, 6400);
+    EXPECT_EQ(log.resolvedFor(cut)->txt, txt) << "the TXT keeps the full name";
+    EXPECT_EQ(log.resolvedFor(alternative)->port, 6401);
+    EXPECT_EQ(log.resolvedFor(alternative)->txt, txt);
+    EXPECT_TRUE(browseShows(cut));
+    EXPECT_TRUE(browseShows(alternative));
 }
 
 TEST_F(AvahiBackendTest, WithdrawingWhileStillPendingCancelsSilently)
@@ -318,7 +368,6 @@ TEST(AvahiBackendRefusal, InvalidRequestsAreRefusedAtOnceWithTheReason)
     ConfinedAvahi privateBus; // keeps this test off the machine's own bus
     auto backend = makeBackend();
     ASSERT_TRUE(backend);
-    const QString tooLong(64, QLatin1Char('x'));
     const struct
     {
         QString name;
@@ -326,7 +375,6 @@ TEST(AvahiBackendRefusal, InvalidRequestsAreRefusedAtOnceWithTheReason)
         QString error;
     } cases[] = {
         {QStringLiteral("..."), {}, QStringLiteral("DNS-SD register error -10 (Invalid service name)")},
-        {tooLong, {}, QStringLiteral("DNS-SD register error -10 (Invalid service name)")},
         {QStringLiteral("PC (A)"), {{QString(), QStringLiteral("x")}}, QStringLiteral("DNS-SD register error -9 (Invalid record)")},
         {QStringLiteral("PC (A)"), {{QStringLiteral("a=b"), QStringLiteral("x")}}, QStringLiteral("DNS-SD register error -9 (Invalid record)")},
         {QStringLiteral("PC (A)"), {{QStringLiteral("n"), QString(254, QLatin1Char('v'))}}, QStringLiteral("DNS-SD register error -9 (Invalid record)")},
@@ -338,10 +386,10 @@ TEST(AvahiBackendRefusal, InvalidRequestsAreRefusedAtOnceWithTheReason)
             << entry.name.toStdString();
         EXPECT_EQ(error, entry.error) << entry.name.toStdString();
     }
-    // At the limits: a 63-byte name and a 255-byte entry.
+    // At the limits: a name beyond one label (cut to it) and a 255-byte entry.
     Outcomes accepted;
     QString error;
-    EXPECT_GT(backend->registerService(QString(63, QLatin1Char('x')), kType, 6400,
+    EXPECT_GT(backend->registerService(QString(64, QLatin1Char('x')), kType, 6400,
                                        {{QStringLiteral("n"), QString(253, QLatin1Char('v'))}},
                                        accepted.callback(), &error),
               0)

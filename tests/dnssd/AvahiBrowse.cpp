@@ -29,12 +29,18 @@ bool avahiBrowseShows(const ConfinedAvahi &avahi, const QString &serviceType, co
 
 QString avahiBrowseLabel(const QString &instance)
 {
+    // avahi-browse -p escapes a label byte by byte: letters, digits, "-" and "_" stay, "."
+    // and "\\" get a backslash, every other byte (UTF-8 ones too) becomes \ddd in decimal.
     QString label;
-    for (const QChar c : instance) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('(') || c == QLatin1Char(')'))
-            label += QStringLiteral("\\%1").arg(c.unicode(), 3, 10, QLatin1Char('0'));
+    for (const char c : instance.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '-'
+            || byte == '_')
+            label += QLatin1Char(c);
+        else if (byte == '.' || byte == '\\')
+            label += QStringLiteral("\\") + QLatin1Char(c);
         else
-            label += c;
+            label += QStringLiteral("\\%1").arg(unsigned(byte), 3, 10, QLatin1Char('0'));
     }
     return label;
 }

@@ -13,7 +13,8 @@ QStringList avahiBrowseResolved(const ConfinedAvahi &avahi, const QString &servi
 // Whether avahi-browse lists the instance (its name as given, not escaped).
 bool avahiBrowseShows(const ConfinedAvahi &avahi, const QString &serviceType, const QString &instance);
 
-// An instance name the way avahi-browse prints it: spaces and brackets as \ddd.
+// An instance name the way avahi-browse -p prints it (most punctuation and every non-ASCII
+// byte as \ddd).
 QString avahiBrowseLabel(const QString &instance);
 
 } // namespace orva::testing

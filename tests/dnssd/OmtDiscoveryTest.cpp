@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <tuple>
 
 namespace vamu::omt {
 namespace {
@@ -140,6 +141,9 @@ TEST_F(OmtDiscoveryTest, KeepsRecordsUnderIdsThatAreNeverReused)
 
 TEST_F(OmtDiscoveryTest, StatusNamesTheSourceAndTheBackendsReasonOnce)
 {
+    std::vector<std::tuple<int, bool, QString>> announcements;
+    QObject::connect(&registry, &OmtDiscovery::announcementChanged,
+                     [&](int id, bool announced, const QString &text) { announcements.emplace_back(id, announced, text); });
     const int id = registry.registerSource(QStringLiteral("PC (Screen 1)"), 6400, {});
     const int other = registry.registerSource(QStringLiteral("PC (Screen 2)"), 6401, {});
     settle();
@@ -160,18 +164,37 @@ TEST_F(OmtDiscoveryTest, StatusNamesTheSourceAndTheBackendsReasonOnce)
     settle();
     EXPECT_EQ(registry.status(), QStringLiteral("PC (Screen 1): ") + failure);
 
-    // Announced after all: the complaint no longer holds.
+    // Announced after all (the daemon came back): the complaint no longer holds.
     reportFromAnotherThread(callback, true, QString());
     settle();
     EXPECT_TRUE(registry.status().isEmpty());
     EXPECT_EQ(statusChanges, 2);
+
+    // Announced, but under another name: the status says which.
+    reportFromAnotherThread(callback, true, QStringLiteral("PC (Screen 1) #2"));
+    settle();
+    EXPECT_EQ(registry.status(), QStringLiteral("PC (Screen 1): the name is taken, announced as \"PC (Screen 1) #2\""));
+    reportFromAnotherThread(callback, true, QString());
+    settle();
+    EXPECT_TRUE(registry.status().isEmpty());
+    EXPECT_EQ(statusChanges, 4);
 
     // A source that is gone has nothing left to report.
     registry.unregisterSource(other);
     reportFromAnotherThread(log->registered.at(101).callback, false, failure);
     settle();
     EXPECT_TRUE(registry.status().isEmpty());
-    EXPECT_GT(id, 0);
+
+    // Every outcome reaches the source's sender, to say in its log.
+    const std::vector<std::tuple<int, bool, QString>> expected{
+        {id, false, failure},
+        {id, false, failure},
+        {other, true, QString()},
+        {id, true, QString()},
+        {id, true, QStringLiteral("PC (Screen 1) #2")},
+        {id, true, QString()},
+    };
+    EXPECT_EQ(announcements, expected);
 }
 
 TEST_F(OmtDiscoveryTest, ARefusedRegistrationStaysRecordedAndSaysWhy)
@@ -252,16 +275,22 @@ protected:
     int statusChanges = 0;
 };
 
-TEST_F(OmtDiscoveryOverAvahiTest, ACollidingNameShowsInTheStatus)
+TEST_F(OmtDiscoveryOverAvahiTest, ACollidingNameIsAnnouncedUnderTheAlternativeTheStatusNames)
 {
-    registry->registerSource(QStringLiteral("PC (Screen 1)"), 6400, {});
-    registry->registerSource(QStringLiteral("PC (Screen 1)"), 6401, {});
-    ASSERT_TRUE(eventually([&] { return !registry->status().isEmpty(); }));
+    std::vector<std::tuple<int, bool, QString>> announcements;
+    QObject::connect(registry.get(), &OmtDiscovery::announcementChanged,
+                     [&](int id, bool announced, const QString &text) { announcements.emplace_back(id, announced, text); });
+    const int first = registry->registerSource(QStringLiteral("PC (Screen 1)"), 6400, {});
+    ASSERT_TRUE(eventually([&] { return announcements.size() == 1; }));
+    const int second = registry->registerSource(QStringLiteral("PC (Screen 1)"), 6401, {});
+    ASSERT_TRUE(eventually([&] { return announcements.size() == 2; }));
+    EXPECT_EQ(announcements[0], std::make_tuple(first, true, QString()));
+    EXPECT_EQ(announcements[1], std::make_tuple(second, true, QStringLiteral("PC (Screen 1) #2")));
     EXPECT_EQ(registry->status(),
-              QStringLiteral("PC (Screen 1): DNS-SD register error -8 (Local name collision)"));
+              QStringLiteral("PC (Screen 1): the name is taken, announced as \"PC (Screen 1) #2\""));
     EXPECT_EQ(statusChanges, 1);
-    EXPECT_EQ(registry->sources().size(), 2) << "both senders keep working by address";
     EXPECT_TRUE(browseShows(QStringLiteral("PC (Screen 1)")));
+    EXPECT_TRUE(browseShows(QStringLiteral("PC (Screen 1) #2")));
 }
 
 TEST_F(OmtDiscoveryOverAvahiTest, AMissingDaemonShowsInTheStatusUntilItComes)

@@ -27,18 +27,6 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 
 } // namespace
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 void LinkFixture::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
@@ -143,5 +131,6 @@ QByteArray LinkFixture::storedIdentity() const
 
 QString LinkFixture::serviceLine(const QString &pattern, int timeoutMs)
 {
-    return service.waitForLine(QRegularExpression(pattern), timeoutMs).captured(0);
+    // The whole line, not only the part the pattern names.
+    return service.waitForLine(QRegularExpression(pattern + QStringLiteral(".*")), timeoutMs).captured(0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinkTestSupport.h"
 #include "tests/common/DevService.h"
 
 #include "sender/capture/CaptureSource.h"
@@ -23,9 +24,6 @@ inline void PrintTo(const QString &text, std::ostream *out)
     *out << '"' << text.toStdString() << '"';
 }
 QT_END_NAMESPACE
-
-// Runs the event loop until done() or the time is up.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
 // A link against the development service, with its own secrets and key folders and
 // short timings, and a record of everything it traced and logged.

@@ -55,6 +55,8 @@ TEST(LinkRulesTest, IdentityRules)
 
     EXPECT_EQ(deviceName(QStringLiteral("  studio \t  left\n cam ")), QStringLiteral("studio left cam"));
     EXPECT_EQ(deviceName(QString(50, QLatin1Char('n'))).size(), 40);
+    EXPECT_EQ(plainText(QStringLiteral("bad\ncode\x1b[1m"), 40), QStringLiteral("bad?code?[1m"));
+    EXPECT_EQ(plainText(QString(50, QLatin1Char('c')), 40).size(), 40);
     // A cut never leaves half of a surrogate pair.
     EXPECT_EQ(deviceName(QString(39, QLatin1Char('n')) + QString::fromUtf16(u"\U0001F600")).size(), 39);
 }

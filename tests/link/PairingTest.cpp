@@ -118,11 +118,15 @@ TEST_F(PairingTest, PairingIsStoredSurvivesARestartAndForgetTellsTheService)
     const QString id = service.waitForOnlineDevice();
     ASSERT_TRUE(waitForState(OrvaLink::Online));
     EXPECT_EQ(id, link->deviceId());
-    // The request said who this PC is.
-    const QString request = serviceLine(QStringLiteral("^http in r\\d+ POST /api/pairing/pair bearer=no .*"), 100);
-    (void)request;
-    EXPECT_EQ(service.lines().filter(QStringLiteral("\"platform\":\"linux\"")).isEmpty(), false);
-    EXPECT_EQ(service.lines().filter(QStringLiteral("\"name\":\"Link Test\"")).isEmpty(), false);
+    // The request said who this PC is, without a bearer.
+    const QStringList requests = service.lines().filter(QRegularExpression(QStringLiteral("^http in r\\d+ POST /api/pairing/pair bearer=no ")));
+    ASSERT_EQ(requests.size(), 1);
+    const QJsonObject info = messageOf(requests.first());
+    EXPECT_EQ(info.value(QStringLiteral("platform")).toString(), QStringLiteral("linux"));
+    EXPECT_EQ(info.value(QStringLiteral("name")).toString(), QStringLiteral("Link Test"));
+    EXPECT_EQ(info.value(QStringLiteral("kind")).toString(), QStringLiteral("screen"));
+    EXPECT_EQ(info.value(QStringLiteral("app")).toString(), QStringLiteral("ORVA Riradi Dezuro"));
+    EXPECT_EQ(info.value(QStringLiteral("app_version")).toString(), QStringLiteral("0.2.0"));
 
     const QJsonObject identity = QJsonDocument::fromJson(storedIdentity()).object();
     EXPECT_EQ(identity.value(QStringLiteral("v")).toInt(), 1);
@@ -226,4 +230,29 @@ TEST_F(PairingTest, PlainHttpToAnotherHostIsRefusedAndNothingIsSent)
     EXPECT_EQ(link->state(), OrvaLink::Offline);
     EXPECT_TRUE(service.noLineFor(QRegularExpression(QStringLiteral("^http in|^relay c\\d+ open")), 500))
         << service.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PairingTest, TheKeyAndTicketsNeverReachATraceOrTheLog)
+{
+    // A pairing with credentials the test knows: the relay refuses the ticket, the
+    // account service refuses the key, and the link still shows neither.
+    const QString key = QStringLiteral("dvk_KNOWNKEYknownkey0123456789");
+    const QString ticket = QStringLiteral("tk_KNOWNTICKETknownticket0123");
+    makeLink();
+    ASSERT_TRUE(service
+                    .commandAndWait(QStringLiteral("reply pair once 200 {\"device_id\":\"dv_knowndevice01\",\"device_key\":\"%1\","
+                                                   "\"ticket\":\"%2\",\"ticket_ttl\":1800}")
+                                        .arg(key, ticket))
+                    .startsWith(QLatin1String("ok")));
+    const PairOutcome outcome = pair(QStringLiteral("WXYZ2345"));
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    // hello with the known ticket → "auth" error, then a ticket request with the known key → 401.
+    ASSERT_TRUE(waitForState(OrvaLink::Revoked, 10000)) << service.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(traces.filter(QStringLiteral("\"t\":\"hello\"")).isEmpty());
+    EXPECT_FALSE(service.lines().filter(QRegularExpression(QStringLiteral("/api/pairing/ticket bearer=yes"))).isEmpty());
+    for (const QString &line : traces + logLines) {
+        EXPECT_FALSE(line.contains(QStringLiteral("KNOWNKEY"), Qt::CaseInsensitive)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("KNOWNTICKET"), Qt::CaseInsensitive)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("WXYZ2345"))) << line.toStdString();
+    }
 }

@@ -1,3 +1,5 @@
+#include "LinkTestSupport.h"
+
 #include "sender/link/ProbeServer.h"
 
 #include <QSignalSpy>
@@ -13,20 +15,6 @@
 using namespace orva::sender;
 
 namespace {
-
-// Reads what the probe says until it closes the connection; the event loop keeps
-// running meanwhile, since the probe lives on this thread.
-QByteArray greetingFrom(quint16 port)
-{
-    QTcpSocket socket;
-    QByteArray received;
-    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
-    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!closed.wait(5000))
-        return "(not closed) " + received;
-    return received + socket.readAll();
-}
 
 // A run of free consecutive loopback ports, held by the test until released.
 std::vector<std::unique_ptr<QTcpServer>> holdPorts(quint16 *first, int count)
@@ -61,8 +49,8 @@ TEST(ProbeServerTest, GreetsEveryConnectionWithTheSameIdThenCloses)
 
     const QByteArray expected = "ORVAPROBE1 " + probe.id().toLatin1() + "\n";
     EXPECT_EQ(expected.size(), 34);
-    EXPECT_EQ(greetingFrom(probe.port()), expected);
-    EXPECT_EQ(greetingFrom(probe.port()), expected);
+    EXPECT_EQ(probeGreeting(probe.port()), expected);
+    EXPECT_EQ(probeGreeting(probe.port()), expected);
     probe.close();
     EXPECT_FALSE(probe.isListening());
     EXPECT_EQ(probe.port(), 0);

@@ -118,7 +118,13 @@ TEST_F(SecretStoreTest, AnythingButTheSameNameUserMachineAndBytesReadsEmpty)
     EXPECT_TRUE(readSecret(dir(), QStringLiteral("orva-device")).isEmpty());
     useSite(QStringLiteral("user1"), QStringLiteral("b"));
     EXPECT_TRUE(readSecret(dir(), QStringLiteral("orva-device")).isEmpty());
+    // A system without a machine id still works, with secrets of its own.
+    setKeySiteForTesting({keyDirectory(QStringLiteral("user1")), QString()});
+    EXPECT_TRUE(readSecret(dir(), QStringLiteral("orva-device")).isEmpty());
+    ASSERT_TRUE(writeSecret(dir(), QStringLiteral("bare"), "no id"));
+    EXPECT_EQ(readSecret(dir(), QStringLiteral("bare")), QByteArray("no id"));
     useSite(QStringLiteral("user1"), QStringLiteral("a"));
+    EXPECT_TRUE(readSecret(dir(), QStringLiteral("bare")).isEmpty());
     EXPECT_EQ(readSecret(dir(), QStringLiteral("orva-device")), QByteArray("identity"));
 }
 

@@ -2,6 +2,7 @@
 #include "vamu/omt/OmtMetadata.h"
 #include "vamu/omt/OmtSourceName.h"
 
+#include "OrvaVersion.h"
 #include "tests/omt/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,8 @@ TEST(OmtMetadata, TextDropsTrailingZeroBytesOnly)
 
 TEST(OmtMetadata, InfoTextEscapesEveryValue)
 {
-    EXPECT_EQ(infoText(QStringLiteral("ORVA Riradi Dezuro"), QStringLiteral("ORVA"), QStringLiteral("0.2.0")),
-              QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="0.2.0" />)"));
+    EXPECT_EQ(infoText(QStringLiteral("ORVA Riradi Dezuro"), QStringLiteral("ORVA"), QLatin1String(orva::kVersion)),
+              QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="%1" />)").arg(QLatin1String(orva::kVersion)));
     EXPECT_EQ(infoText(QStringLiteral(R"(Cats & "Dogs")"), QStringLiteral("<It's %2>"), QStringLiteral("%1")),
               QStringLiteral(R"(<OMTInfo ProductName="Cats &amp; &quot;Dogs&quot;" )"
                              R"(Manufacturer="&lt;It&#39;s %2&gt;" Version="%1" />)"));

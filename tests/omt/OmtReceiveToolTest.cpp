@@ -4,6 +4,7 @@
 #include "tests/omt/QtPrinters.h"
 #include "tests/omt/TestPictures.h"
 #include "tests/common/OmtTestReceiver.h"
+#include "OrvaVersion.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,12 +12,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 using namespace vamu::omt;
 
@@ -26,6 +29,7 @@ struct ToolRun
 {
     int exitCode = -1;
     std::vector<QJsonObject> lines;
+    QByteArray output;
     QString errors;
 
     QJsonObject summary() const { return lines.empty() ? QJsonObject() : lines.back(); }
@@ -101,7 +105,8 @@ protected:
         }
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.errors = QString::fromUtf8(process.readAllStandardError());
-        for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        result.output = process.readAllStandardOutput();
+        for (const QByteArray &line : result.output.split('\n')) {
             if (!line.isEmpty())
                 result.lines.push_back(QJsonDocument::fromJson(line).object());
         }
@@ -130,7 +135,7 @@ TEST_F(OmtReceiveToolTest, SavesThePictureThatWasSentAndRoundTripsTheTally)
     const QJsonObject summary = result.summary();
     EXPECT_EQ(summary.value(QStringLiteral("videoFrames")).toInt(), 5);
     EXPECT_EQ(summary.value(QStringLiteral("info")).toString(),
-              QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="0.2.0" />)"));
+              QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="%1" />)").arg(QLatin1String(orva::kVersion)));
     // The receiver said "on program"; the sender's combined tally came back saying so.
     EXPECT_EQ(summary.value(QStringLiteral("tally")).toString(), tallyText({false, true}));
 
@@ -195,4 +200,74 @@ TEST_F(OmtReceiveToolTest, FailsWhenItCannotConnectOrNothingArrives)
 
     result = run({source(), QStringLiteral("--frames"), QStringLiteral("0")});
     EXPECT_EQ(result.exitCode, 2);
+}
+
+namespace {
+
+// A sender that says whatever the test wants, to the first receiver that connects.
+class ScriptedSender
+{
+public:
+    explicit ScriptedSender(QByteArray script) : m_script(std::move(script)) { m_server.listen(QHostAddress::LocalHost, 0); }
+    QString source() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+    void feed()
+    {
+        if (!m_socket && m_server.hasPendingConnections()) {
+            m_socket.reset(m_server.nextPendingConnection());
+            m_socket->write(m_script);
+        }
+    }
+
+private:
+    QTcpServer m_server;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_script;
+};
+
+} // namespace
+
+TEST_F(OmtReceiveToolTest, ShowsTheSendersInfoOnceEscapedAndCut)
+{
+    const QByteArray info = "<OMTInfo ProductName=\"\x1b[2J\nFAKE LINE\" Version=\"" + QByteArray(1024 * 1024, 'v') + "\" />";
+    ScriptedSender fake(buildMetadataFrame(info, 0));
+    const ToolRun result = run({fake.source(), QStringLiteral("--no-video"), QStringLiteral("--seconds"), QStringLiteral("2.5")},
+                               [&] { fake.feed(); });
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.output.count("info "), 1) << result.output.left(2000).toStdString();
+    EXPECT_FALSE(result.output.contains('\x1b'));
+    EXPECT_FALSE(result.output.contains("\nFAKE LINE"));
+    EXPECT_TRUE(result.output.contains("ProductName=\"\\u001b[2J\\u000aFAKE LINE\"")) << result.output.left(2000).toStdString();
+    EXPECT_TRUE(result.output.contains("... (1048627 characters)")) << result.output.left(2000).toStdString();
+    EXPECT_LT(result.output.size(), 4096);
+}
+
+TEST_F(OmtReceiveToolTest, RefusesAudioThatCannotBeSound)
+{
+    const struct
+    {
+        qint32 sampleRate;
+        qint32 channels;
+        qint32 samplesPerChannel;
+        const char *reason;
+    } cases[] = {
+        {-1, 2, 480, "invalid audio sample rate -1 Hz"},
+        {48000, 1 << 30, 480, "invalid audio channel count 1073741824"},
+        {48000, 0, 480, "invalid audio channel count 0"},
+        {48000, 2, 0, "invalid audio block of 0 samples per channel"},
+        {48000, 1, 4, "invalid audio block of 4 samples per channel for 64 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        OmtAudioHeader header;
+        header.sampleRate = c.sampleRate;
+        header.channels = c.channels;
+        header.samplesPerChannel = c.samplesPerChannel;
+        header.activeChannels = 1;
+        ScriptedSender fake(buildAudioFrame(header, 0, QByteArray(64, '\0')));
+        const ToolRun result = run({fake.source(), QStringLiteral("--no-video"), QStringLiteral("--audio"),
+                                    QStringLiteral("--seconds"), QStringLiteral("3")},
+                                   [&] { fake.feed(); });
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.errors.contains(QLatin1String(c.reason))) << result.errors.toStdString();
+    }
 }

@@ -5,6 +5,7 @@
 #include "tests/omt/QtPrinters.h"
 #include "tests/omt/TestPictures.h"
 #include "tests/common/OmtTestReceiver.h"
+#include "OrvaVersion.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -29,7 +30,7 @@ using namespace vamu::omt;
 
 namespace {
 
-const QString kInfo = QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="0.2.0" />)");
+const QString kInfo = QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="%1" />)").arg(QLatin1String(orva::kVersion));
 
 OmtSenderConfig loopbackConfig()
 {

@@ -125,6 +125,21 @@ TEST(VmxEncoder, ReusesTheInstanceUntilProfileSizeOrRateChange)
     EXPECT_EQ(encoder.instancesCreated(), 6u);
 }
 
+TEST(VmxEncoder, EncodableSizesAreOnesTheCodecTakes)
+{
+    VmxEncoder encoder;
+    for (const int height : {4080, 4081, 4200, 4304, 4305, 4320, 5000}) {
+        const QSize size = VmxEncoder::encodableSize(1920, height);
+        EXPECT_EQ(size.width(), 1920);
+        EXPECT_EQ(size.height(), height > 4080 && height < 4305 ? 4080 : std::min(height, 4320)) << height;
+        EXPECT_TRUE(encoder.prepare(size.width(), size.height(), 0, 30)) << height;
+        if (size.height() != height) {
+            EXPECT_FALSE(encoder.prepare(1920, height, 0, 30)) << height << " is refused as it stands";
+        }
+    }
+    EXPECT_EQ(VmxEncoder::encodableSize(8000, 100), QSize(7680, 100));
+}
+
 TEST(VmxEncoder, BufferHoldsWhatFitsIntoOneFrame)
 {
     VmxEncoder encoder;

@@ -46,3 +46,14 @@ TEST(CommandLine, ParsesValuesAndRejectsUnknownOptions)
     EXPECT_FALSE(strict.parse({"orva", "--bogus"}));
     EXPECT_EQ(strict.errorText(), QStringLiteral("Unknown option 'bogus'."));
 }
+
+TEST(CommandLine, BindTakesOnlyAnAddress)
+{
+    EXPECT_EQ(bindAddressFromOption(QStringLiteral("127.0.0.1")), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(bindAddressFromOption(QStringLiteral("::1")), QHostAddress(QHostAddress::LocalHostIPv6));
+    // Anything else would have listened on every interface: the opposite of what was asked.
+    for (const char *bad : {"not-an-address", "999.1.1.1", "", "127.0.0.1:6400", "localhost"})
+        EXPECT_EQ(bindAddressFromOption(QString::fromLatin1(bad)), std::nullopt) << bad;
+    EXPECT_EQ(invalidOptionValueText(option::kBind, QStringLiteral("999.1.1.1")),
+              QStringLiteral("Invalid value for option 'bind': 999.1.1.1"));
+}

@@ -1,4 +1,5 @@
 #include "ProgramRunner.h"
+#include "OrvaVersion.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -10,7 +11,7 @@ TEST(Program, VersionAndHelp)
     const auto version = runner.run({"--version"});
     ASSERT_TRUE(version.finished);
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out.trimmed(), QStringLiteral("RiradiDezuro 0.2.0"));
+    EXPECT_EQ(version.out.trimmed(), QStringLiteral("RiradiDezuro %1").arg(QLatin1String(orva::kVersion)));
 
     const auto help = runner.run({"--help"});
     ASSERT_TRUE(help.finished);
@@ -68,4 +69,16 @@ TEST(Program, QuitAfterEndsHeadlessRunCleanly)
     ASSERT_TRUE(bad.finished);
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("quit-after"))) << bad.err.toStdString();
+}
+
+TEST(Program, BindRefusesWhatIsNoAddress)
+{
+    ProgramRunner runner;
+    for (const char *bad : {"not-an-address", "999.1.1.1"}) {
+        const auto result = runner.run({"--bind", bad, "--quit-after", "5"});
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 1) << bad;
+        EXPECT_TRUE(result.err.contains(QStringLiteral("Invalid value for option 'bind': ") + QLatin1String(bad)))
+            << result.err.toStdString();
+    }
 }

@@ -42,6 +42,13 @@ TEST(PumpPicture, SizesFollowTheFullHdCapAndEvenWidth)
         {{1920, 1080}, "region:0:-10,-10,27,300", true, {16, 290}},
         {{3840, 2160}, "region:0:0,0,3840,1080", true, {1920, 540}},
         {{100, 15}, "display:0", true, {100, 15}},
+        // Sizes the codec refuses are cut to ones it takes, keeping the top left corner.
+        {{1920, 4200}, "region:0:0,0,1920,4090", false, {1920, 4080}},
+        {{1920, 4304}, "display:0", false, {1920, 4080}},
+        {{1920, 4305}, "display:0", false, {1920, 4305}},
+        {{1920, 4400}, "display:0", false, {1920, 4320}},
+        {{7690, 100}, "display:0", false, {7680, 100}},
+        {{1920, 4090}, "display:0", true, {506, 1080}},
     };
     for (const auto &c : cases) {
         const QImage image = positionPicture(c.picture.width(), c.picture.height());

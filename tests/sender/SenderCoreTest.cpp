@@ -213,6 +213,8 @@ TEST_F(SenderCoreTest, PumpSendsTheLatestPictureOnlyToVideoSubscribers)
         EXPECT_EQ(video->video.width, 320);
         EXPECT_EQ(video->video.height, 180);
     }
+    // ... without encoding it again.
+    EXPECT_EQ(core->omtSender().stats().videoEncodes, 1);
 
     // The receiver's tally shows in the status.
     client.send(vamu::omt::tallyText({false, true}));

@@ -1,6 +1,9 @@
 #include "sender/core/SenderSettings.h"
 #include "vamu/omt/OmtHostName.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -116,6 +119,12 @@ TEST(CaptureTargetText, ParsesAndFormats)
         {"", CaptureKind::Display, 0, QRect(), "display:0"},
         {"window:", CaptureKind::Window, 0, QRect(), "window:"},
         {"window:a:b,c", CaptureKind::Window, 0, QRect(), "window:a:b,c"},
+        // Far edges beyond the integer range: no rectangle can hold them.
+        {"region:0:2147483647,0,100,100", CaptureKind::Display, 0, QRect(), "display:0"},
+        {"region:0:0,2147483600,100,100", CaptureKind::Display, 0, QRect(), "display:0"},
+        {"region:0:-2147483648,0,2147483647,16", CaptureKind::Region, 0, QRect(-2147483647 - 1, 0, 2147483647, 16),
+         "region:0:-2147483648,0,2147483647,16"},
+        {"display:2147483647", CaptureKind::Display, 2147483647, QRect(), "display:2147483647"},
     };
     for (const Case &c : cases) {
         const CaptureTarget t = targetFromString(c.text);
@@ -145,4 +154,71 @@ TEST(SourceNames, DefaultAndEffectiveName)
     EXPECT_EQ(effectiveSourceName(s), defaultSourceName(s));
     s.name = QStringLiteral("Slides");
     EXPECT_EQ(effectiveSourceName(s), QStringLiteral("Slides"));
+}
+
+TEST(SourceNames, HighestDisplayNumberNamesTheNextScreen)
+{
+    SenderSettings s;
+    s.target = targetFromString(QStringLiteral("display:2147483647"));
+    EXPECT_EQ(defaultSourceName(s), shortHostName() + QStringLiteral(" - 화면 2147483648"));
+}
+
+TEST(SenderSettings, StoredNameIsBoundedAndHasNoControlCharacters)
+{
+    const QString sixtyThree(63, QLatin1Char('a'));
+    // U+1F3A5 is two UTF-16 units; cutting between them would leave half a character.
+    const QString camera = QStringLiteral("\U0001F3A5");
+    const struct
+    {
+        QString stored;
+        QString loaded;
+    } cases[] = {
+        {QStringLiteral("Stage\nFAKE LINE"), QStringLiteral("StageFAKE LINE")},
+        {QStringLiteral("\x1b[31mRed\x7f"), QStringLiteral("[31mRed")},
+        {QStringLiteral(" \t Stage \r\n"), QStringLiteral("Stage")},
+        {sixtyThree + QStringLiteral("bcd"), sixtyThree},
+        {QString(62, QLatin1Char('a')) + camera, QString(62, QLatin1Char('a'))},
+        {QString(10 * 1024 * 1024, QLatin1Char('n')), QString(63, QLatin1Char('n'))},
+        {QString(61, QLatin1Char('a')) + QStringLiteral("  b"), QString(61, QLatin1Char('a'))},
+    };
+    for (const auto &c : cases) {
+        TempStore store;
+        store.settings.setValue(QStringLiteral("name"), c.stored);
+        EXPECT_EQ(loadSenderSettings(store.settings).name, c.loaded) << c.stored.left(80).toStdString();
+    }
+}
+
+TEST(SenderSettings, StoreThatCannotBeUsedSaysWhy)
+{
+    QTemporaryDir dir;
+    // The file's place is taken by a folder: neither read nor written, and left as it is.
+    const QString folder = dir.filePath(QStringLiteral("store.conf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QSettings store(folder, QSettings::IniFormat);
+        loadSenderSettings(store);
+        EXPECT_EQ(settingsStoreProblem(store, SettingsAccess::Read),
+                  QStringLiteral("Settings could not be read from %1 (no access)").arg(folder));
+        saveSenderSettings(SenderSettings(), store);
+        store.sync();
+        EXPECT_EQ(settingsStoreProblem(store, SettingsAccess::Write),
+                  QStringLiteral("Settings could not be saved to %1 (no access)").arg(folder));
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    // The folder cannot be made: a file stands where it belongs.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings unreachable(dir.filePath(QStringLiteral("blocker/store.conf")), QSettings::IniFormat);
+    EXPECT_TRUE(settingsStoreProblem(unreachable, SettingsAccess::Read).isEmpty()) << "a missing file is no problem";
+    saveSenderSettings(SenderSettings(), unreachable);
+    unreachable.sync();
+    EXPECT_TRUE(settingsStoreProblem(unreachable, SettingsAccess::Write).startsWith(QStringLiteral("Settings could not be saved")));
+
+    // A store that works has nothing to say.
+    TempStore fine;
+    saveSenderSettings(SenderSettings(), fine.settings);
+    fine.settings.sync();
+    EXPECT_TRUE(settingsStoreProblem(fine.settings, SettingsAccess::Write).isEmpty());
 }

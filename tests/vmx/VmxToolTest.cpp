@@ -5,9 +5,12 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "tests/vmx/VmxVectors.h"
+#include "tools/pngio/PngFile.h"
 
 namespace {
 
@@ -30,6 +33,39 @@ ToolRun vmxtool(const std::string &arguments)
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+uint32_t crc32Of(const std::string &bytes)
+{
+    uint32_t crc = 0xffffffffu;
+    for (const unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian32(uint32_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+std::string pngChunk(const std::string &type, const std::string &data)
+{
+    return bigEndian32(uint32_t(data.size())) + type + data + bigEndian32(crc32Of(type + data));
+}
+
+// A PNG file of a few dozen bytes whose header announces a picture of width x height.
+void writeAnnouncingPng(const std::string &path, uint32_t width, uint32_t height)
+{
+    const std::string header = bigEndian32(width) + bigEndian32(height) + std::string{8, 6, 0, 0, 0};
+    const std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + pngChunk("IEND", "");
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
 }
 
 class VmxTool : public testing::Test {
@@ -102,6 +138,11 @@ TEST_F(VmxTool, RefusesBadInputWithAReason)
         const char *reason;
     };
     const std::string frame = data("text_96x64_p166.vmx");
+    // Refused from the header alone: decoding it first would take gigabytes.
+    writeAnnouncingPng(file("huge.png"), 32767, 32767);
+    const std::vector<uint8_t> grey(64 * 4082 * 4, 128);
+    ASSERT_EQ(orva::png::writePng(file("tall.png"), 64, 4082, grey.data(), 64 * 4, false), "");
+    ASSERT_EQ(orva::png::writePng(file("odd.png"), 63, 32, grey.data(), 63 * 4, false), "");
     const Case cases[] = {
         {"", 2, "usage"},
         {"transcode a b", 2, "unknown command"},
@@ -109,6 +150,13 @@ TEST_F(VmxTool, RefusesBadInputWithAReason)
         {"encode " + file("missing.png") + " " + file("x.vmx"), 1, "missing.png"},
         {"encode " + frame + " " + file("x.vmx"), 1, "PNG"},
         {"encode " + data("text_96x64.png") + " " + file("x.vmx") + " --profile 500", 2, "--profile"},
+        {"encode " + file("huge.png") + " " + file("x.vmx"), 1,
+         "cannot encode a 32767x32767 picture at profile 166 (the size must be within 16x16..7680x4320)"},
+        {"encode " + file("tall.png") + " " + file("x.vmx"), 1,
+         "(heights of 4081 to 4304 rows give a slice count no receiver accepts)"},
+        {"encode " + file("odd.png") + " " + file("x.vmx"), 1, "(the width must be even)"},
+        {"encode " + data("text_96x64.png") + " " + file("x.vmx") + " --profile 100", 1,
+         "(the profile must be 0, 33, 66, 99, 133, 166 or 199)"},
         {"decode " + frame + " " + file("x.png"), 2, "--size WxH is required"},
         {"decode " + frame + " " + file("x.png") + " --size 96by64", 2, "must look like"},
         {"decode " + frame + " " + file("x.png") + " --size 96x48", 1, "invalid slice count"},

@@ -15,6 +15,24 @@ namespace vamu::omt::receive {
 namespace {
 constexpr int kReportIntervalMs = 1000;
 constexpr int kConnectTimeoutMs = 5000;
+// The sender's info text is shown up to this many characters.
+constexpr qsizetype kShownTextLength = 200;
+constexpr qint32 kMaxSampleRate = 1000000;
+
+// Why an audio frame cannot be sound as announced, or empty when it can.
+QString audioHeaderProblem(const OmtAudioHeader &header, qsizetype payloadSize)
+{
+    if (header.sampleRate <= 0 || header.sampleRate > kMaxSampleRate)
+        return QStringLiteral("invalid audio sample rate %1 Hz").arg(header.sampleRate);
+    if (header.channels <= 0 || header.channels > kMaxAudioChannels)
+        return QStringLiteral("invalid audio channel count %1").arg(header.channels);
+    if (header.samplesPerChannel <= 0
+        || qint64(header.samplesPerChannel) * header.channels * qint64(sizeof(float)) < payloadSize)
+        return QStringLiteral("invalid audio block of %1 samples per channel for %2 bytes")
+            .arg(header.samplesPerChannel)
+            .arg(payloadSize);
+    return {};
+}
 
 float planePeak(const QByteArray &payload)
 {
@@ -27,7 +45,41 @@ float planePeak(const QByteArray &payload)
     }
     return peak;
 }
+
+// The first plane of the payload is the first channel that is not silent.
+void countRises(const OmtFrame &frame, float *last, qint64 *rises, qint64 *samples)
+{
+    const qsizetype count =
+        std::min<qsizetype>(frame.audio.samplesPerChannel, frame.data.size() / qsizetype(sizeof(float)));
+    for (qsizetype i = 0; i < count; ++i) {
+        float sample;
+        std::memcpy(&sample, frame.data.constData() + i * qsizetype(sizeof(float)), sizeof sample);
+        if (*last < 0.0f && sample >= 0.0f)
+            ++*rises;
+        *last = sample;
+    }
+    *samples += std::max<qsizetype>(count, 0);
+}
 } // namespace
+
+QString printableText(const QString &text)
+{
+    QString shown;
+    const QStringView kept = QStringView(text).left(kShownTextLength);
+    for (const QChar c : kept) {
+        const QChar::Category category = c.category();
+        if (c == QLatin1Char('\\'))
+            shown += QLatin1String("\\\\");
+        else if (category == QChar::Other_Control || category == QChar::Other_Format
+                 || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    if (text.size() > kept.size())
+        shown += QStringLiteral("... (%1 characters)").arg(text.size());
+    return shown;
+}
 
 OmtReceiver::OmtReceiver(ReceiveOptions options, FILE *out, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_out(out)
@@ -122,18 +174,26 @@ void OmtReceiver::takeFrame(const OmtFrame &frame)
             finish();
         break;
     case OmtFrameType::Audio:
+        if (const QString problem = audioHeaderProblem(frame.audio, frame.data.size()); !problem.isEmpty()) {
+            m_failure = QStringLiteral("broken stream: %1").arg(problem);
+            finish();
+            return;
+        }
         ++m_audioFrames;
         ++m_period.audioFrames;
         m_lastAudio = frame.audio;
         m_period.audioPeak = std::max(m_period.audioPeak, planePeak(frame.data));
+        countRises(frame, &m_lastAudioSample, &m_period.audioRises, &m_period.audioSamples);
         if (m_options.frames > 0 && !m_options.video && m_audioFrames >= m_options.frames)
             finish();
         break;
     case OmtFrameType::Metadata: {
         ++m_metadataFrames;
         const QString text = metadataText(frame);
-        if (text.startsWith(QLatin1String("<OMTInfo")))
+        if (text.startsWith(QLatin1String("<OMTInfo")) && text != m_info) {
             m_info = text;
+            m_infoShown = false;
+        }
         else if (parseTally(text))
             m_tally = text;
         break;
@@ -148,6 +208,10 @@ void OmtReceiver::report()
     m_lastReportNs = nowNs;
     const double fps = double(m_period.videoFrames) / dt;
     const double audioFps = double(m_period.audioFrames) / dt;
+    // Of the strongest tone, roughly: rising zero crossings per second of sound.
+    const double frequency = m_period.audioSamples > 0
+        ? double(m_period.audioRises) * m_lastAudio.sampleRate / double(m_period.audioSamples)
+        : 0.0;
     const double mbps = double(m_period.bytes) * 8.0 / 1e6 / dt;
     const double t = double(nowNs) / 1e9;
     const bool alpha = (m_lastVideo.flags & OmtVideoFlagAlpha) != 0;
@@ -157,7 +221,7 @@ void OmtReceiver::report()
         QJsonObject line{{QStringLiteral("t"), t},
                          {QStringLiteral("fps"), fps},
                          {QStringLiteral("mbps"), mbps},
-                         {QStringLiteral("info"), m_info},
+                         {QStringLiteral("info"), QStringView(m_info).left(kShownTextLength).toString()},
                          {QStringLiteral("tally"), m_tally}};
         if (m_videoFrames > 0) {
             line.insert(QStringLiteral("video"), QJsonObject{{QStringLiteral("width"), m_lastVideo.width},
@@ -170,7 +234,8 @@ void OmtReceiver::report()
             line.insert(QStringLiteral("audio"), QJsonObject{{QStringLiteral("fps"), audioFps},
                                                              {QStringLiteral("sampleRate"), m_lastAudio.sampleRate},
                                                              {QStringLiteral("channels"), m_lastAudio.channels},
-                                                             {QStringLiteral("peak"), double(m_period.audioPeak)}});
+                                                             {QStringLiteral("peak"), double(m_period.audioPeak)},
+                                                             {QStringLiteral("frequency"), frequency}});
         }
         printLine(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)));
     } else {
@@ -193,8 +258,10 @@ void OmtReceiver::report()
         }
         if (!m_tally.isEmpty())
             text += QStringLiteral(", tally %1").arg(m_tally);
-        if (!m_info.isEmpty())
-            text += QStringLiteral(", info %1").arg(m_info);
+        // Once per change: the text is the sender's to choose and may be long.
+        if (!m_info.isEmpty() && !m_infoShown)
+            text += QStringLiteral(", info %1").arg(printableText(m_info));
+        m_infoShown = true;
         printLine(text);
     }
     m_period = Period();
@@ -262,7 +329,7 @@ int OmtReceiver::conclude()
                             {QStringLiteral("audioFrames"), m_audioFrames},
                             {QStringLiteral("metadataFrames"), m_metadataFrames},
                             {QStringLiteral("bytes"), m_bytes},
-                            {QStringLiteral("info"), m_info},
+                            {QStringLiteral("info"), QStringView(m_info).left(kShownTextLength).toString()},
                             {QStringLiteral("tally"), m_tally},
                             {QStringLiteral("exitCode"), code}};
         if (!saved.isEmpty()) {

@@ -14,6 +14,10 @@
 
 namespace vamu::omt::receive {
 
+// A text from the sender as it may be shown on a terminal: control and formatting
+// characters written as \\uXXXX, a backslash doubled, cut after a couple of hundred characters.
+QString printableText(const QString &text);
+
 // One receiving connection: subscribes as told, counts what arrives, reports it once a
 // second and keeps the last picture (only its bytes; it is decoded once, at the end).
 class OmtReceiver : public QObject
@@ -44,6 +48,9 @@ private:
         qint64 audioFrames = 0;
         qint64 bytes = 0;
         float audioPeak = 0.0f;
+        // Rising zero crossings of the first channel, and its samples, for the frequency.
+        qint64 audioRises = 0;
+        qint64 audioSamples = 0;
     };
 
     void onConnected();
@@ -69,6 +76,7 @@ private:
     QString m_failure;
 
     Period m_period;
+    float m_lastAudioSample = 0.0f;
     qint64 m_videoFrames = 0;
     qint64 m_audioFrames = 0;
     qint64 m_metadataFrames = 0;
@@ -77,6 +85,7 @@ private:
     OmtAudioHeader m_lastAudio;
     OmtFrame m_lastPicture;
     QString m_info;
+    bool m_infoShown = false;
     QString m_tally;
 };
 

@@ -71,6 +71,11 @@ QJsonObject errorBody(const QString &code)
     return QJsonObject{{QStringLiteral("error"), code}};
 }
 
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 AccountHttpServer::AccountHttpServer(AccountRegistry &registry, ServiceLog &log,
@@ -82,7 +87,7 @@ AccountHttpServer::AccountHttpServer(AccountRegistry &registry, ServiceLog &log,
 
 bool AccountHttpServer::listenOn(const QHostAddress &address, quint16 port, QString *error)
 {
-    m_tcp = new BoundedTcpServer(this);
+    m_tcp = new BoundedTcpServer({MaxConnections, MaxRequestBytes, IdleTimeoutMs}, this);
     connect(m_tcp, &BoundedTcpServer::refused, this,
             [this](const QString &reason) { m_log.line(QStringLiteral("http refused: %1").arg(reason)); });
     if (!m_tcp->listen(address, port)) {
@@ -126,11 +131,11 @@ bool AccountHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSoc
 
     const QString name = requestName(path);
     if (name.isEmpty()) {
-        respond(request, socket, number, 404, QJsonDocument(errorBody(QStringLiteral("not_found"))).toJson(QJsonDocument::Compact));
+        respond(request, socket, number, 404, compact(errorBody(QStringLiteral("not_found"))));
         return true;
     }
     if (!post) {
-        respond(request, socket, number, 405, QJsonDocument(errorBody(QStringLiteral("method"))).toJson(QJsonDocument::Compact));
+        respond(request, socket, number, 405, compact(errorBody(QStringLiteral("method"))));
         return true;
     }
 
@@ -174,14 +179,13 @@ bool AccountHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSoc
         answer = ticket(bearer, document.object());
     else
         answer = forget(bearer);
-    respond(request, socket, number, answer.status,
-            QJsonDocument(answer.body).toJson(QJsonDocument::Compact));
+    respond(request, socket, number, answer.status, compact(answer.body));
     return true;
 }
 
 void AccountHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    respond(request, socket, ++m_requests, 404, QJsonDocument(errorBody(QStringLiteral("not_found"))).toJson(QJsonDocument::Compact));
+    respond(request, socket, ++m_requests, 404, compact(errorBody(QStringLiteral("not_found"))));
 }
 
 AccountHttpServer::Answer AccountHttpServer::pair(const QJsonObject &body)

@@ -35,6 +35,10 @@ class AccountHttpServer : public QAbstractHttpServer
 {
     Q_OBJECT
 public:
+    static constexpr int MaxConnections = 32;
+    static constexpr qint64 MaxRequestBytes = 64 * 1024;
+    static constexpr int IdleTimeoutMs = 30000;
+
     // Failed pairings (unknown or malformed PINs) one minute may hold before the service
     // answers 429: PINs are short, so guessing must stay slow.
     AccountHttpServer(AccountRegistry &registry, ServiceLog &log, int pairFailuresPerMinute,

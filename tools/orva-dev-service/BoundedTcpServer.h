@@ -4,18 +4,21 @@
 
 namespace orva::devservice {
 
-// The listening socket under the account server. It bounds what one client may cost before
-// the HTTP parser sees a byte: how many connections are open, how many bytes one request
-// may take, and how long a connection may sit without finishing a request.
+// A listening socket that bounds what one client may cost before a parser sees a byte: how
+// many connections are open at once, and optionally how many bytes one request may take
+// and how long a connection may sit without finishing a request.
 class BoundedTcpServer : public QTcpServer
 {
     Q_OBJECT
 public:
-    static constexpr int MaxConnections = 32;
-    static constexpr qint64 MaxRequestBytes = 64 * 1024;
-    static constexpr int IdleTimeoutMs = 30000;
+    struct Limits
+    {
+        int maxConnections = 32;
+        qint64 maxRequestBytes = 0; // 0: no bound (the protocol on top bounds its messages)
+        int idleTimeoutMs = 0;      // 0: no time-out
+    };
 
-    explicit BoundedTcpServer(QObject *parent = nullptr);
+    explicit BoundedTcpServer(const Limits &limits, QObject *parent = nullptr);
 
     // A whole request was read on the socket: its byte budget and idle time start afresh.
     static void requestDone(QTcpSocket *socket);
@@ -27,6 +30,7 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    Limits m_limits;
     int m_open = 0;
 };
 

@@ -68,6 +68,7 @@ QString ControlConsole::help()
         "  send DEVICE TEXT...          send this text as it is\n"
         "  pongs on|off                 answer pings or leave them unanswered\n"
         "  reply pair|ticket|forget [once] normal|hang|close|STATUS [BODY...]\n"
+        "                               (a client may send a cut request twice: close without once)\n"
         "  ticket-ttl SECONDS           lifetime of the tickets issued from now on\n"
         "  expire DEVICE                end the device's tickets now\n"
         "  quit");

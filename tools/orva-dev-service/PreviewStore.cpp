@@ -65,15 +65,17 @@ bool PreviewStore::save(const QString &deviceId, const QString &base64, Saved *s
         return false;
     }
 
-    const int number = ++m_counts[deviceId];
-    const QString path = QDir(m_directory).filePath(fileName(deviceId, number));
+    const QString path = QDir(m_directory).filePath(fileName(deviceId, ++m_number));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit()) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
-    if (number > KeptPerDevice)
-        QFile::remove(QDir(m_directory).filePath(fileName(deviceId, number - KeptPerDevice)));
+    m_kept.push_back(path);
+    if (m_kept.size() > KeptFiles) {
+        QFile::remove(m_kept.front());
+        m_kept.pop_front();
+    }
     *saved = Saved{path, size, jpeg.size()};
     return true;
 }

@@ -1,17 +1,19 @@
 #pragma once
 
-#include <QHash>
 #include <QSize>
 #include <QString>
 
+#include <deque>
+
 namespace orva::devservice {
 
-// Keeps the previews devices upload as JPEG files, the newest few of each device.
+// Keeps the previews devices upload as JPEG files, the newest few hundred of them, so a
+// device that keeps sending (or pairs again and again) cannot fill the disk.
 class PreviewStore
 {
 public:
     static constexpr qsizetype MaxJpegBytes = 36864;
-    static constexpr int KeptPerDevice = 50;
+    static constexpr size_t KeptFiles = 500;
 
     explicit PreviewStore(QString directory);
 
@@ -29,7 +31,8 @@ public:
 
 private:
     QString m_directory;
-    QHash<QString, int> m_counts;
+    int m_number = 0;
+    std::deque<QString> m_kept;
 };
 
 } // namespace orva::devservice

@@ -1,5 +1,7 @@
 #include "tools/orva-dev-service/RelayServer.h"
 
+#include "tools/orva-dev-service/BoundedTcpServer.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,16 +84,20 @@ RelayServer::~RelayServer()
 
 bool RelayServer::listenOn(const QHostAddress &address, quint16 port, QString *error)
 {
-    if (!m_server->listen(address, port)) {
-        *error = m_server->errorString();
+    // The sockets are counted from the first byte, before any handshake.
+    auto *tcp = new BoundedTcpServer({MaxConnections, 0, 0}, this);
+    connect(tcp, &BoundedTcpServer::refused, this,
+            [this](const QString &reason) { m_log.line(QStringLiteral("relay refused: %1").arg(reason)); });
+    if (!tcp->listen(address, port)) {
+        *error = tcp->errorString();
         return false;
     }
+    m_port = tcp->serverPort();
+    connect(tcp, &QTcpServer::newConnection, this, [this, tcp] {
+        while (tcp->hasPendingConnections())
+            m_server->handleConnection(tcp->nextPendingConnection());
+    });
     return true;
-}
-
-quint16 RelayServer::port() const
-{
-    return m_server->serverPort();
 }
 
 void RelayServer::accept()
@@ -101,16 +107,14 @@ void RelayServer::accept()
         socket->setParent(this);
         const int number = m_nextNumber++;
         const QUrl url = socket->requestUrl();
+        const bool deviceQuery = url.query() == QLatin1String("device=1");
+        // Any other query is not printed: a careless client might carry a ticket there.
         m_log.line(QStringLiteral("relay c%1 open %2%3")
                        .arg(number)
-                       .arg(url.path(), url.hasQuery() ? QLatin1Char('?') + url.query() : QString()));
-        if (int(m_connections.size()) >= MaxConnections) {
-            m_log.line(QStringLiteral("relay c%1 refused: more than %2 sockets").arg(number).arg(MaxConnections));
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("busy"));
-            socket->deleteLater();
-            continue;
-        }
-        if (url.path() != QLatin1String("/ws") || url.query() != QLatin1String("device=1")) {
+                       .arg(url.path(), deviceQuery ? QStringLiteral("?device=1")
+                                        : url.hasQuery() ? QStringLiteral(" (another query)")
+                                                         : QString()));
+        if (url.path() != QLatin1String("/ws") || !deviceQuery) {
             m_log.line(QStringLiteral("relay c%1 refused: not a device socket address").arg(number));
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("path"));
             socket->deleteLater();
@@ -127,8 +131,7 @@ void RelayServer::accept()
         connect(connection->helloTimer, &QTimer::timeout, this, [this, number] {
             if (Connection *c = find(number)) {
                 note(*c, QStringLiteral("no hello within %1 ms").arg(HelloTimeoutMs));
-                c->closing = true;
-                c->socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("hello"));
+                closeConnection(*c, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("hello"));
             }
         });
         connection->helloTimer->start(HelloTimeoutMs);
@@ -144,8 +147,7 @@ void RelayServer::accept()
         connect(socket, &QWebSocket::binaryMessageReceived, this, [this, number](const QByteArray &) {
             if (Connection *c = find(number)) {
                 note(*c, QStringLiteral("a binary frame; only text frames are spoken here"));
-                c->closing = true;
-                c->socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("binary"));
+                closeConnection(*c, QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("binary"));
             }
         });
         // Queued, so a socket that ends while a command walks the connections is taken out
@@ -153,6 +155,9 @@ void RelayServer::accept()
         connect(socket, &QWebSocket::disconnected, this, [this, number] { onClosed(number); },
                 Qt::QueuedConnection);
         m_connections.emplace(number, std::move(connection));
+        // A peer gone between the handshake and here sends no disconnected signal any more.
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            QMetaObject::invokeMethod(this, [this, number] { onClosed(number); }, Qt::QueuedConnection);
     }
 }
 
@@ -176,8 +181,7 @@ void RelayServer::onText(int number, const QString &text)
     }
     if (++connection->windowMessages > MaxMessagesPerSecond) {
         note(*connection, QStringLiteral("more than %1 messages a second").arg(MaxMessagesPerSecond));
-        connection->closing = true;
-        connection->socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("rate"));
+        closeConnection(*connection, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("rate"));
         return;
     }
 
@@ -249,8 +253,7 @@ void RelayServer::hello(Connection &connection, const QJsonObject &message)
     // One socket per device: a newer one takes over.
     for (Connection *other : targets(deviceId)) {
         send(*other, QJsonObject{{QStringLiteral("t"), QStringLiteral("replaced")}});
-        other->closing = true;
-        other->socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("replaced"));
+        closeConnection(*other, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("replaced"));
     }
 
     Device *device = m_registry.device(deviceId);
@@ -338,9 +341,15 @@ void RelayServer::send(Connection &connection, const QJsonObject &message)
 void RelayServer::fail(Connection &connection, const QString &code, QWebSocketProtocol::CloseCode closeCode)
 {
     send(connection, QJsonObject{{QStringLiteral("t"), QStringLiteral("error")}, {QStringLiteral("code"), code}});
+    closeConnection(connection, closeCode, code);
+}
+
+void RelayServer::closeConnection(Connection &connection, QWebSocketProtocol::CloseCode code, const QString &reason)
+{
     connection.closing = true;
+    connection.helloTimer->stop();
     connection.ticketTimer->stop();
-    connection.socket->close(closeCode, code);
+    connection.socket->close(code, reason);
 }
 
 void RelayServer::note(const Connection &connection, const QString &text)
@@ -348,22 +357,11 @@ void RelayServer::note(const Connection &connection, const QString &text)
     m_log.line(QStringLiteral("relay note c%1 %2").arg(connection.number).arg(text));
 }
 
-std::vector<RelayServer::Connection *> RelayServer::targets(const QString &device)
+std::vector<RelayServer::Connection *> RelayServer::targets(const QString &device) const
 {
     std::vector<Connection *> out;
-    for (auto &entry : m_connections) {
-        Connection &c = *entry.second;
-        if (c.welcomed && !c.closing && (device == QLatin1String("*") || c.deviceId == device))
-            out.push_back(&c);
-    }
-    return out;
-}
-
-std::vector<const RelayServer::Connection *> RelayServer::targets(const QString &device) const
-{
-    std::vector<const Connection *> out;
     for (const auto &entry : m_connections) {
-        const Connection &c = *entry.second;
+        Connection &c = *entry.second;
         if (c.welcomed && !c.closing && (device == QLatin1String("*") || c.deviceId == device))
             out.push_back(&c);
     }
@@ -405,7 +403,9 @@ bool RelayServer::sendTextTo(const QString &device, const QString &text, QString
     if (!hasOnline(device, error))
         return false;
     for (Connection *c : targets(device)) {
-        m_log.line(QStringLiteral("relay out c%1 %2 %3").arg(c->number).arg(c->deviceId, ServiceLog::describe(text.toUtf8())));
+        m_log.line(QStringLiteral("relay out c%1 %2 %3")
+                       .arg(c->number)
+                       .arg(c->deviceId, ServiceLog::describe(text.toUtf8())));
         c->socket->sendTextMessage(text);
     }
     return true;
@@ -418,9 +418,7 @@ bool RelayServer::sendAndClose(const QString &device, const QJsonObject &message
         return false;
     for (Connection *c : targets(device)) {
         send(*c, message);
-        c->closing = true;
-        c->ticketTimer->stop();
-        c->socket->close(code, reason);
+        closeConnection(*c, code, reason);
     }
     return true;
 }
@@ -432,6 +430,8 @@ bool RelayServer::drop(const QString &device, QString *error)
     for (Connection *c : targets(device)) {
         note(*c, QStringLiteral("dropped without a close frame"));
         c->closing = true;
+        c->helloTimer->stop();
+        c->ticketTimer->stop();
         c->socket->abort();
     }
     return true;

@@ -35,7 +35,7 @@ public:
     ~RelayServer() override;
 
     bool listenOn(const QHostAddress &address, quint16 port, QString *error);
-    quint16 port() const;
+    quint16 port() const { return m_port; }
 
     // The welcomed connections of a device, or of every device for "*"; false with a reason
     // when there are none.
@@ -80,9 +80,11 @@ private:
     void armTicketTimer(Connection &connection, qint64 expiresMs);
     void send(Connection &connection, const QJsonObject &message);
     void fail(Connection &connection, const QString &code, QWebSocketProtocol::CloseCode closeCode);
+    // Closes with a close frame; what the socket still sends is printed, not acted on.
+    void closeConnection(Connection &connection, QWebSocketProtocol::CloseCode code, const QString &reason);
     void note(const Connection &connection, const QString &text);
-    std::vector<Connection *> targets(const QString &device);
-    std::vector<const Connection *> targets(const QString &device) const;
+    // The welcomed sockets of the device, or of every device for "*", that are not closing.
+    std::vector<Connection *> targets(const QString &device) const;
     Connection *find(int number);
 
     AccountRegistry &m_registry;
@@ -90,6 +92,7 @@ private:
     ServiceLog &m_log;
     QWebSocketServer *m_server;
     std::map<int, std::unique_ptr<Connection>> m_connections;
+    quint16 m_port = 0;
     int m_nextNumber = 1;
     bool m_answerPings = true;
 };

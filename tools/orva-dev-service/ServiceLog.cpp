@@ -72,7 +72,11 @@ QString ServiceLog::describe(const QByteArray &text)
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return QStringLiteral("(not a JSON object, %1 bytes)").arg(text.size());
-    return redacted(document.object());
+    // Cut only after redaction, so no part of a secret can remain.
+    const QString shown = redacted(document.object());
+    return shown.size() <= MaxShownCharacters
+        ? shown
+        : shown.left(MaxShownCharacters) + QStringLiteral("... (%1 bytes)").arg(text.size());
 }
 
 } // namespace orva::devservice

@@ -13,6 +13,8 @@ namespace orva::devservice {
 class ServiceLog
 {
 public:
+    static constexpr qsizetype MaxShownCharacters = 2000;
+
     explicit ServiceLog(FILE *out) : m_out(out) {}
 
     void line(const QString &text);
@@ -21,7 +23,7 @@ public:
     // "pin", …) replaced by "***" and picture data by its length, at any depth.
     static QString redacted(const QJsonObject &object);
     // A received text or body as it may be printed: redacted JSON when it is a JSON object,
-    // otherwise only its length, since it may hold anything.
+    // otherwise only its length, since it may hold anything; long texts are cut.
     static QString describe(const QByteArray &text);
 
 private:

@@ -31,15 +31,18 @@ std::optional<ServiceOptions> parseServiceOptions(const QStringList &arguments, 
         "Development account service and relay for ORVA Riradi Dezuro, on loopback only.\n"
         "Commands are read from the standard input; type help."));
     parser.addHelpOption();
+    const auto option = [](const char *name, const char *description, const char *value) {
+        return QCommandLineOption(QLatin1String(name), QLatin1String(description), QLatin1String(value));
+    };
     parser.addOptions({
-        {QStringLiteral("listen"), QStringLiteral("Loopback address to listen on (127.0.0.1)."), QStringLiteral("address")},
-        {QStringLiteral("account-port"), QStringLiteral("Port of the account requests (0: any free port)."), QStringLiteral("port")},
-        {QStringLiteral("relay-port"), QStringLiteral("Port of the relay socket (0: any free port)."), QStringLiteral("port")},
-        {QStringLiteral("preview-dir"), QStringLiteral("Folder the previews are saved in."), QStringLiteral("folder")},
-        {QStringLiteral("ticket-ttl"), QStringLiteral("Lifetime of relay tickets in seconds (1800)."), QStringLiteral("seconds")},
-        {QStringLiteral("max-devices"), QStringLiteral("Devices one account may pair (5)."), QStringLiteral("count")},
-        {QStringLiteral("pair-failures"), QStringLiteral("Failed pairings a minute before 429 (20)."), QStringLiteral("count")},
-        {QStringLiteral("pin"), QStringLiteral("Create an account with this device PIN (repeatable)."), QStringLiteral("pin")},
+        option("listen", "Loopback address to listen on (127.0.0.1).", "address"),
+        option("account-port", "Port of the account requests (0: any free port).", "port"),
+        option("relay-port", "Port of the relay socket (0: any free port).", "port"),
+        option("preview-dir", "Folder the previews are saved in.", "folder"),
+        option("ticket-ttl", "Lifetime of relay tickets in seconds (1800).", "seconds"),
+        option("max-devices", "Devices one account may pair (5).", "count"),
+        option("pair-failures", "Failed pairings a minute before 429 (20).", "count"),
+        option("pin", "Create an account with this device PIN (repeatable).", "pin"),
     });
     *usage = parser.helpText();
     if (!parser.parse(arguments)) {

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace orva::png {
@@ -23,6 +25,19 @@ std::string readPng(const std::string &path, BgraImage &image)
         png_image_free(&info);
         return path + ": " + why;
     }
+    return {};
+}
+
+std::string readPngSize(const std::string &path, int &width, int &height)
+{
+    png_image info;
+    std::memset(&info, 0, sizeof info);
+    info.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&info, path.c_str()))
+        return path + ": " + info.message;
+    width = static_cast<int>(std::min<png_uint_32>(info.width, INT32_MAX));
+    height = static_cast<int>(std::min<png_uint_32>(info.height, INT32_MAX));
+    png_image_free(&info);
     return {};
 }
 

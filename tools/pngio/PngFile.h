@@ -19,6 +19,10 @@ struct BgraImage {
 // Reads any PNG (grey, palette, RGB, with or without alpha) as 8-bit BGRA. Empty error on success.
 std::string readPng(const std::string &path, BgraImage &image);
 
+// Reads only the size from the file's header, so a caller can refuse a picture before it
+// costs the memory of its pixels. Empty error on success.
+std::string readPngSize(const std::string &path, int &width, int &height);
+
 // Writes width x height pixels of 4-byte BGRA rows `stride` apart as an 8-bit RGB PNG, or RGBA when
 // withAlpha. Empty string on success, else why it failed.
 std::string writePng(const std::string &path, int width, int height, const uint8_t *bgra, int stride, bool withAlpha);

@@ -8,6 +8,34 @@
 
 namespace vmxtool {
 
+namespace {
+
+constexpr int kKnownProfiles[] = {0, 33, 66, 99, 133, 166, 199};
+
+// Why the encoder would refuse this size or profile, in the user's terms; empty when it takes them.
+std::string refusalReason(int width, int height, int profile)
+{
+    if (width < 16 || height < 16 || width > 7680 || height > 4320)
+        return "the size must be within 16x16..7680x4320";
+    if (width % 2 != 0)
+        return "the width must be even";
+    if (height >= 4081 && height <= 4304)
+        return "heights of 4081 to 4304 rows give a slice count no receiver accepts";
+    for (const int known : kKnownProfiles) {
+        if (profile == known)
+            return {};
+    }
+    return "the profile must be 0, 33, 66, 99, 133, 166 or 199";
+}
+
+std::string cannotEncode(int width, int height, int profile, const std::string &reason)
+{
+    return "cannot encode a " + std::to_string(width) + "x" + std::to_string(height) + " picture at profile "
+        + std::to_string(profile) + " (" + reason + ")";
+}
+
+} // namespace
+
 int encodeCommand(const std::vector<std::string> &words)
 {
     Arguments args;
@@ -24,16 +52,24 @@ int encodeCommand(const std::vector<std::string> &words)
     if (!error.empty())
         return fail(kExitUsage, error);
 
+    // The size is checked from the header: a small file can announce a picture of gigabytes.
+    int width = 0, height = 0;
+    error = orva::png::readPngSize(args.positional()[0], width, height);
+    if (!error.empty())
+        return fail(kExitFailure, error);
+    const std::string refusal = refusalReason(width, height, profile);
+    if (!refusal.empty())
+        return fail(kExitFailure, cannotEncode(width, height, profile, refusal));
+    auto encoder = vmx::Encoder::create(width, height, profile, vmx::ColorSpaceUndefined);
+    if (!encoder)
+        return fail(kExitFailure, cannotEncode(width, height, profile, "the encoder refused it"));
+
     orva::png::BgraImage picture;
     error = orva::png::readPng(args.positional()[0], picture);
     if (!error.empty())
         return fail(kExitFailure, error);
-
-    auto encoder = vmx::Encoder::create(picture.width, picture.height, profile, vmx::ColorSpaceUndefined);
-    if (!encoder)
-        return fail(kExitFailure, "cannot encode a " + std::to_string(picture.width) + "x"
-                + std::to_string(picture.height) + " picture at profile " + std::to_string(profile)
-                + " (the width must be even, the size within 16x16..7680x4320, the profile 133, 166 or 199)");
+    if (picture.width != width || picture.height != height)
+        return fail(kExitFailure, args.positional()[0] + ": the file changed while it was read");
     if (threads > 0)
         encoder->setThreads(threads);
     if (args.value("quality"))

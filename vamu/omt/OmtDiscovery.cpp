@@ -186,19 +186,27 @@ QString OmtDiscovery::status() const
 
 void OmtDiscovery::reportOutcome(int id, const QString &name, bool ok, const QString &message)
 {
+    bool clearsStatus = false;
     {
         QMutexLocker locker(&m_lock);
         if (!m_sources.contains(id))
             return;
-        // A success only clears what this same source's failure said: once its
-        // announcement is back, "not announced because ..." would be false.
-        if (ok && m_statusSourceId != id)
-            return;
+        clearsStatus = m_statusSourceId == id;
     }
-    if (ok)
-        setStatus(QString(), 0);
-    else
+    emit announcementChanged(id, ok, message);
+    if (!ok) {
         setStatus(QStringLiteral("%1: %2").arg(name, message), id);
+    } else if (!message.isEmpty()) {
+        // Announced, but not under its own name: receivers list it under the other one.
+        setStatus(QStringLiteral("%1: the name is taken, announced as \"%2\"").arg(name, message), id);
+    } else if (clearsStatus) {
+        // An announcement lives in the DNS-SD daemon: a daemon that stops or restarts
+        // loses it, and the backend makes it again and reports each change, so one source
+        // may fail and then succeed. Once it is announced again the failure the status
+        // describes is over, so its success clears the status; another source's success
+        // says nothing about this one and leaves the status alone.
+        setStatus(QString(), 0);
+    }
 }
 
 void OmtDiscovery::setStatus(const QString &status, int sourceId)

@@ -61,6 +61,10 @@ public:
 signals:
     void sourcesChanged();
     void statusChanged();
+    // What became of a source's announcement, each time it changes: announced (with
+    // `text` empty, or the other name it is announced under when its own was taken), or
+    // not, with `text` saying why. A source may hear of it more than once: see the backend.
+    void announcementChanged(int id, bool announced, const QString &text);
 
 private:
     void ensureBackend();

@@ -1,7 +1,5 @@
 #include "vamu/omt/OmtMetadata.h"
 
-#include <QXmlStreamReader>
-
 #include <array>
 
 namespace vamu::omt {
@@ -64,15 +62,20 @@ std::optional<OmtTally> parseTally(const QString &text)
 
 std::optional<int> parseQualitySettings(const QString &text)
 {
-    if (!text.startsWith(QLatin1String(kQualitySettingsPrefix)))
+    // Only the first attribute matters and it follows the prefix directly, so the value is
+    // read straight after it: a text with thousands of further attributes costs no more
+    // than its length. What comes after the value is not looked at.
+    const QLatin1String prefix(kQualitySettingsPrefix);
+    if (!text.startsWith(prefix) || text.size() <= prefix.size())
         return std::nullopt;
-    QXmlStreamReader xml(text);
-    while (xml.readNextStartElement()) {
-        if (xml.name() == QLatin1String("OMTSettings"))
-            return qualityFromName(xml.attributes().value(QLatin1String("Quality")).toString(), OmtQualityDefault);
-        xml.skipCurrentElement();
-    }
-    return std::nullopt;
+    const QChar quote = text.at(prefix.size());
+    if (quote != QLatin1Char('"') && quote != QLatin1Char('\''))
+        return std::nullopt;
+    const qsizetype valueStart = prefix.size() + 1;
+    const qsizetype valueEnd = text.indexOf(quote, valueStart);
+    if (valueEnd < 0)
+        return std::nullopt;
+    return qualityFromName(text.mid(valueStart, valueEnd - valueStart), OmtQualityDefault);
 }
 
 int qualityFromName(const QString &name, int fallback)

@@ -6,6 +6,10 @@ namespace vamu::omt {
 
 namespace {
 
+// An emptied buffer keeps its allocation up to this size for the next frames; one large
+// frame must not pin its size for the rest of the connection.
+constexpr qsizetype kKeptCapacity = 256 * 1024;
+
 int extendedHeaderSize(quint8 type)
 {
     switch (OmtFrameType(type)) {
@@ -54,9 +58,14 @@ void OmtReceiveBuffer::append(const QByteArray &bytes)
 
 void OmtReceiveBuffer::append(const char *bytes, qsizetype size)
 {
+    // Nothing more comes out of a broken stream, so nothing more is kept for it either.
+    if (!m_error.isEmpty())
+        return;
     if (m_readPosition > 0 && m_readPosition >= m_bytes.size() / 2) {
         m_bytes.remove(0, m_readPosition);
         m_readPosition = 0;
+        if (m_bytes.capacity() > kKeptCapacity && m_bytes.size() + size <= kKeptCapacity)
+            m_bytes.squeeze();
     }
     m_bytes.append(bytes, size);
 }
@@ -85,6 +94,12 @@ bool OmtReceiveBuffer::nextFrame(OmtFrame &frame)
         m_error = QStringLiteral("invalid OMT frame length %1").arg(header.dataLength);
         return false;
     }
+    if (header.dataLength > m_maxDataLength) {
+        m_error = QStringLiteral("OMT frame of %1 bytes exceeds the limit of %2")
+                      .arg(header.dataLength)
+                      .arg(m_maxDataLength);
+        return false;
+    }
     if (pendingBytes() < kFrameHeaderSize + qsizetype(header.dataLength))
         return false;
 
@@ -107,7 +122,10 @@ bool OmtReceiveBuffer::nextFrame(OmtFrame &frame)
 
     m_readPosition += kFrameHeaderSize + header.dataLength;
     if (m_readPosition == m_bytes.size()) {
-        m_bytes.resize(0); // keeps the allocation for the next frames
+        if (m_bytes.capacity() > kKeptCapacity)
+            m_bytes = QByteArray();
+        else
+            m_bytes.resize(0); // keeps the allocation for the next frames
         m_readPosition = 0;
     }
     return true;

@@ -12,6 +12,10 @@ namespace vamu::omt {
 class OmtReceiveBuffer
 {
 public:
+    // Frames announcing more than this many bytes after their header break the stream. A
+    // sender lowers it: receivers only ever send it a few short texts.
+    void setMaxDataLength(qint32 bytes) { m_maxDataLength = bytes; }
+
     void append(const QByteArray &bytes);
     void append(const char *bytes, qsizetype size);
 
@@ -23,11 +27,14 @@ public:
     bool hasError() const { return !m_error.isEmpty(); }
     // Bytes received but not yet taken as frames.
     qsizetype pendingBytes() const { return m_bytes.size() - m_readPosition; }
+    // Bytes held, including spare capacity: what the connection costs in memory.
+    qsizetype heldBytes() const { return m_bytes.capacity(); }
 
 private:
     QByteArray m_bytes;
     qsizetype m_readPosition = 0;
     QString m_error;
+    qint32 m_maxDataLength = kMaxFrameDataLength;
 };
 
 } // namespace vamu::omt

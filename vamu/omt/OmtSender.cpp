@@ -48,6 +48,8 @@ bool OmtSender::start(const OmtSenderConfig &config, QString *error)
     settings.portMax = config.portMax;
     settings.infoText = infoText(config.productName, config.manufacturer, config.version);
     settings.startNs = m_startNs;
+    settings.maxConnections = config.maxConnections;
+    settings.silentLimitMs = config.silentLimitMs;
 
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("OMT sender"));
@@ -75,15 +77,39 @@ bool OmtSender::start(const OmtSenderConfig &config, QString *error)
         QMap<QString, QString> txt = config.txt;
         if (!txt.contains(QStringLiteral("n")))
             txt.insert(QStringLiteral("n"), m_fullName);
-        m_registrationId = OmtDiscovery::instance()->registerSource(m_fullName, m_port, txt);
+        // Whether the source is advertised is known only once DNS-SD has answered: the
+        // log says so then, and again whenever it changes.
+        OmtDiscovery *discovery = OmtDiscovery::instance();
+        m_announcement = connect(discovery, &OmtDiscovery::announcementChanged, this,
+                                 [this](int id, bool announced, const QString &text) {
+                                     if (id != 0 && id == m_registrationId)
+                                         logAnnouncement(announced, text);
+                                 });
+        m_registrationId = discovery->registerSource(m_fullName, m_port, txt);
     }
-    qInfo("OMT sender \"%s\" listening on %s:%u%s", qUtf8Printable(m_fullName),
-          qUtf8Printable(config.bindAddress.toString()), unsigned(m_port), config.advertise ? " (advertised)" : "");
+    qInfo("OMT sender \"%s\" listening on %s:%u", qUtf8Printable(m_fullName),
+          qUtf8Printable(m_config.bindAddress.toString()), unsigned(m_port));
     return true;
+}
+
+void OmtSender::logAnnouncement(bool announced, const QString &text) const
+{
+    const QByteArray name = m_fullName.toUtf8();
+    const QByteArray address = m_config.bindAddress.toString().toUtf8();
+    if (announced && text.isEmpty())
+        qInfo("OMT sender \"%s\" listening on %s:%u (advertised)", name.constData(), address.constData(),
+              unsigned(m_port));
+    else if (announced)
+        qInfo("OMT sender \"%s\" listening on %s:%u (advertised as \"%s\")", name.constData(), address.constData(),
+              unsigned(m_port), qUtf8Printable(text));
+    else
+        qWarning("OMT sender \"%s\" listening on %s:%u (not advertised: %s)", name.constData(), address.constData(),
+                 unsigned(m_port), qUtf8Printable(text));
 }
 
 void OmtSender::stop()
 {
+    disconnect(m_announcement);
     if (m_registrationId != 0) {
         OmtDiscovery::instance()->unregisterSource(m_registrationId);
         m_registrationId = 0;
@@ -97,6 +123,7 @@ void OmtSender::stop()
         // can be written, and later sends see the cleared flag.
         QMutexLocker videoLock(&m_videoLock);
         QMutexLocker audioLock(&m_audioLock);
+        m_lastVideo = LastVideo();
         SenderNet *net = m_net;
         QMetaObject::invokeMethod(net, [net] { net->closeEverything(); }, Qt::BlockingQueuedConnection);
     }
@@ -144,17 +171,18 @@ bool OmtSender::sendVideo(const uint8_t *pixels, int stride, int width, int heig
 
     QElapsedTimer stopwatch;
     stopwatch.start();
-    QByteArray compressed;
-    int previewLength = 0;
-    if (!m_encoder.encode(pixels, stride, width, height, alpha, chooseQuality(),
-                          roundedFrameRate(frameRateN, frameRateD), &compressed, &previewLength))
+    LastVideo encoded;
+    encoded.quality = chooseQuality();
+    if (!m_encoder.encode(pixels, stride, width, height, alpha, encoded.quality,
+                          roundedFrameRate(frameRateN, frameRateD), &encoded.compressed, &encoded.previewLength))
         return false;
     {
         QMutexLocker statsLock(&m_counters.statsLock);
         m_counters.stats.encodeMs = double(stopwatch.nsecsElapsed()) / 1e6;
+        ++m_counters.stats.videoEncodes;
     }
 
-    OmtVideoHeader header;
+    OmtVideoHeader &header = encoded.header;
     header.codec = kCodecVmx1;
     header.width = width;
     header.height = height;
@@ -163,6 +191,28 @@ bool OmtSender::sendVideo(const uint8_t *pixels, int stride, int width, int heig
     header.aspectRatio = float(width) / float(height < 2 ? 1 : height);
     header.flags = alpha ? OmtVideoFlagAlpha : OmtVideoFlagNone;
     header.colorSpace = 0;
+    m_lastVideo = std::move(encoded);
+    fanOutLastVideo(timestamp);
+    return true;
+}
+
+bool OmtSender::resendVideo(qint64 timestamp)
+{
+    QMutexLocker lock(&m_videoLock);
+    if (!isRunning() || m_counters.videoSubscribers.load() <= 0)
+        return false;
+    // A receiver that asks for a better quality than the kept frame has gets a new one.
+    if (m_lastVideo.compressed.isEmpty() || m_lastVideo.quality != chooseQuality())
+        return false;
+    fanOutLastVideo(timestamp);
+    return true;
+}
+
+void OmtSender::fanOutLastVideo(qint64 timestamp)
+{
+    const OmtVideoHeader &header = m_lastVideo.header;
+    const QByteArray &compressed = m_lastVideo.compressed;
+    const int previewLength = m_lastVideo.previewLength;
     const qint64 stamp = timestamp >= 0 ? timestamp : ticksSince(m_startNs);
 
     const QByteArray fullFrame = buildVideoFrame(header, stamp, compressed);
@@ -182,7 +232,6 @@ bool OmtSender::sendVideo(const uint8_t *pixels, int stride, int width, int heig
     SenderNet *net = m_net;
     QMetaObject::invokeMethod(
         net, [net, fullFrame, previewFrame] { net->fanOutVideo(fullFrame, previewFrame); }, Qt::QueuedConnection);
-    return true;
 }
 
 bool OmtSender::sendAudio(const float *planes, int channels, int samplesPerChannel, int sampleRate, qint64 timestamp)

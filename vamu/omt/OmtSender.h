@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vamu/omt/OmtFrame.h"
 #include "vamu/omt/OmtMetadata.h"
 #include "vamu/omt/OmtSenderConfig.h"
 #include "vamu/omt/OmtSenderStats.h"
@@ -40,6 +41,10 @@ public:
     // True when a frame was handed to the network thread, not that anyone took it.
     bool sendVideo(const uint8_t *pixels, int stride, int width, int height, bool alpha, int frameRateN,
                    int frameRateD, qint64 timestamp);
+    // The last picture sendVideo encoded, again, under a new timestamp: an unchanged
+    // screen costs no encoding. False when there is none to repeat, or when the receivers
+    // now want another quality (then encode it anew).
+    bool resendVideo(qint64 timestamp);
     // planes: channels consecutive planes of samplesPerChannel floats.
     bool sendAudio(const float *planes, int channels, int samplesPerChannel, int sampleRate, qint64 timestamp);
 
@@ -60,9 +65,21 @@ signals:
 private:
     int chooseQuality() const;
     void endThread();
+    void logAnnouncement(bool announced, const QString &text) const;
+    void fanOutLastVideo(qint64 timestamp);
+
+    // The last encoded picture, kept for resendVideo.
+    struct LastVideo
+    {
+        QByteArray compressed;
+        int previewLength = 0;
+        int quality = 0;
+        OmtVideoHeader header;
+    };
 
     VmxEncoder m_encoder;
     QMutex m_videoLock;
+    LastVideo m_lastVideo; // guarded by m_videoLock
     QMutex m_audioLock;
     SenderCounters m_counters;
 
@@ -74,6 +91,7 @@ private:
     QString m_fullName;
     quint16 m_port = 0;
     int m_registrationId = 0;
+    QMetaObject::Connection m_announcement;
     qint64 m_startNs = 0;
 };
 

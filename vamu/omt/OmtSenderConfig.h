@@ -23,6 +23,12 @@ struct OmtSenderConfig
     QString productName;
     QString manufacturer;
     QString version;
+    // Connections beyond this many are closed as soon as they arrive. A studio uses a
+    // handful; the bound keeps a flood of connections from using up the open files.
+    int maxConnections = 256;
+    // A connection that has asked for nothing (no subscription, tally or setting) within
+    // this long is closed, and so is one that leaves a started frame unfinished this long.
+    int silentLimitMs = 15000;
 };
 
 } // namespace vamu::omt

@@ -13,6 +13,8 @@ struct OmtSenderStats
     qint64 droppedFrames = 0;
     // Bytes written to all receivers together, frame headers included.
     qint64 bytesSent = 0;
+    // Pictures encoded; a picture sent again unchanged is not encoded again.
+    qint64 videoEncodes = 0;
     // Duration of the last successful encoding.
     double encodeMs = 0.0;
     // Size of the last full video frame built, header included.

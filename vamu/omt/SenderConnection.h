@@ -3,6 +3,8 @@
 #include "vamu/omt/OmtMetadata.h"
 #include "vamu/omt/OmtReceiveBuffer.h"
 
+#include <QString>
+
 class QTcpSocket;
 
 namespace vamu::omt {
@@ -22,8 +24,22 @@ struct SenderConnection
     bool previewMode = false;
     OmtTally tally;
     int quality = 0;
+    // Times on the network thread's clock, in milliseconds: when a complete frame last came,
+    // and since when part of a frame has been waiting for the rest (-1: none is).
+    qint64 lastHeardMs = 0;
+    qint64 unfinishedSinceMs = -1;
+    // True once the receiver sent a text we act on; until then it may be closed for silence.
+    bool spoke = false;
+    // A tally change this receiver missed because it was not reading; written once it does.
+    bool tallyOwed = false;
 
     bool subscribedTo(Subscription s) const { return (subscriptions & s) != 0; }
+
+    // Takes one metadata text from the receiver. True when it was one of the texts we act on.
+    bool applyText(const QString &text);
 };
+
+// Receivers send only short texts; anything longer from them breaks the connection.
+inline constexpr qint32 kMaxReceiverFrameLength = 8 * 1024;
 
 } // namespace vamu::omt

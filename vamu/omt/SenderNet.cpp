@@ -4,26 +4,46 @@
 #include "vamu/omt/OmtFrame.h"
 #include "vamu/omt/SenderCounters.h"
 
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vamu::omt {
 
 namespace {
-constexpr int kMaxPendingConnections = 16;
+// Accepted in one go before other work gets its turn, so a connection storm cannot hold up
+// the pictures.
+constexpr int kAcceptsPerWakeUp = 32;
 constexpr int kHighestPort = 65535;
 // A receiver whose socket holds more than this much unsent output misses frames until it
 // catches up, so a slow receiver pins a bounded amount of memory and never sees half a frame.
 constexpr qint64 kVideoBacklogFloor = 1024 * 1024;
 constexpr qint64 kVideoBacklogFrames = 3;
 constexpr qint64 kAudioBacklogLimit = 512 * 1024;
+// Tally texts are tiny; a receiver that lets this much pile up is not reading, and gets the
+// tally as it stands once it reads again instead of every change it missed.
+constexpr qint64 kMetadataBacklogLimit = 16 * 1024;
+// What one read may take from a socket, so one busy receiver cannot hold up the others.
+constexpr qint64 kReadBufferSize = 64 * 1024;
+// A failing accept (no file descriptors left) is retried after this, doubling up to the most.
+constexpr int kAcceptBackOffFirstMs = 50;
+constexpr int kAcceptBackOffMostMs = 2000;
+constexpr int kRefusalLogIntervalMs = 10000;
+constexpr int kSilenceCheckMostMs = 1000;
 } // namespace
 
 SenderNet::SenderNet(SenderCounters *counters, Settings settings)
     : m_counters(counters), m_settings(std::move(settings))
 {
+    m_clock.start();
 }
 
 SenderNet::~SenderNet() = default;
@@ -33,12 +53,24 @@ qint64 SenderNet::now() const
     return ticksSince(m_settings.startNs);
 }
 
+void SenderNet::backOffAccepting(int error)
+{
+    // The listening socket stays readable while the connection waits in the queue, so a
+    // retry at once would spin for as long as the descriptors are used up.
+    m_acceptNotifier->setEnabled(false);
+    m_acceptBackOffMs = std::clamp(m_acceptBackOffMs * 2, kAcceptBackOffFirstMs, kAcceptBackOffMostMs);
+    if (m_acceptBackOffMs == kAcceptBackOffFirstMs)
+        qWarning("OMT sender %s: cannot accept connections: %s", qUtf8Printable(m_settings.name), strerror(error));
+    QTimer::singleShot(m_acceptBackOffMs, this, [this] {
+        if (m_acceptNotifier)
+            m_acceptNotifier->setEnabled(true);
+    });
+}
+
 SenderNet::ListenResult SenderNet::listen()
 {
     ListenResult result;
     m_server = new QTcpServer(this);
-    m_server->setMaxPendingConnections(kMaxPendingConnections);
-    connect(m_server, &QTcpServer::newConnection, this, &SenderNet::acceptPending);
 
     if (m_settings.portMin > 0) {
         // A range given upside down tries its first port only.
@@ -64,37 +96,93 @@ SenderNet::ListenResult SenderNet::listen()
     }
     result.ok = true;
     result.port = m_server->serverPort();
+
+    // Accepting is done here rather than by the server, which retries a failed accept at
+    // once and without telling anyone.
+    m_server->pauseAccepting();
+    m_acceptNotifier = new QSocketNotifier(m_server->socketDescriptor(), QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &SenderNet::acceptPending);
+
+    m_silenceCheck = new QTimer(this);
+    m_silenceCheck->setInterval(std::clamp(m_settings.silentLimitMs / 4, 1, kSilenceCheckMostMs));
+    connect(m_silenceCheck, &QTimer::timeout, this, &SenderNet::closeSilent);
+    m_silenceCheck->start();
     return result;
 }
 
 void SenderNet::acceptPending()
 {
-    while (m_server && m_server->hasPendingConnections()) {
-        QTcpSocket *socket = m_server->nextPendingConnection();
-        if (!socket)
-            break;
-        // Owned by the worker so that a socket whose deferred deletion is still pending when
-        // the thread ends goes with the worker rather than with the server.
-        socket->setParent(this);
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    if (!m_server)
+        return;
+    const int listening = int(m_server->socketDescriptor());
+    for (int i = 0; i < kAcceptsPerWakeUp; ++i) {
+        const int descriptor = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor >= 0) {
+            m_acceptBackOffMs = 0;
+            adopt(descriptor);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            backOffAccepting(errno);
+        return;
+    }
+}
 
-        auto connection = std::make_unique<SenderConnection>();
-        connection->socket = socket;
-        m_connections.push_back(std::move(connection));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { close(socket); });
-        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { close(socket); });
+void SenderNet::adopt(int descriptor)
+{
+    if (qsizetype(m_connections.size()) >= qsizetype(std::max(m_settings.maxConnections, 0))) {
+        ::close(descriptor);
+        refuse();
+        return;
+    }
+    // Owned by the worker so that a socket whose deferred deletion is still pending when the
+    // thread ends goes with the worker.
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        delete socket;
+        return;
+    }
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    socket->setReadBufferSize(kReadBufferSize);
 
-        // Every receiver learns who we are and where the source stands before anything else,
-        // whatever it subscribes to later.
-        if (!m_settings.infoText.isEmpty())
-            socket->write(buildMetadataFrame(m_settings.infoText, now()));
-        socket->write(buildMetadataFrame(tallyText(combinedTally()), now()));
+    auto connection = std::make_unique<SenderConnection>();
+    connection->socket = socket;
+    connection->receiveBuffer.setMaxDataLength(kMaxReceiverFrameLength);
+    connection->lastHeardMs = m_clock.elapsed();
+    m_connections.push_back(std::move(connection));
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+        if (SenderConnection *c = find(socket))
+            payTallyOwed(*c);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { close(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { close(socket); });
 
-        qInfo("OMT sender %s: connection from %s:%u", qUtf8Printable(m_settings.name),
-              qUtf8Printable(socket->peerAddress().toString()), unsigned(socket->peerPort()));
-        recount();
+    // Every receiver learns who we are and where the source stands before anything else,
+    // whatever it subscribes to later.
+    if (!m_settings.infoText.isEmpty())
+        socket->write(buildMetadataFrame(m_settings.infoText, now()));
+    socket->write(buildMetadataFrame(tallyText(combinedTally()), now()));
+
+    qInfo("OMT sender %s: connection from %s:%u", qUtf8Printable(m_settings.name),
+          qUtf8Printable(socket->peerAddress().toString()), unsigned(socket->peerPort()));
+    recount();
+}
+
+void SenderNet::refuse()
+{
+    ++m_refused;
+    // One line per burst, not one per connection: a flood must not flood the log as well.
+    const qint64 at = m_clock.elapsed();
+    if (m_lastRefusalLogMs < 0 || at - m_lastRefusalLogMs >= kRefusalLogIntervalMs) {
+        qWarning("OMT sender %s: %lld connection(s) refused, already %d open (the most allowed)",
+                 qUtf8Printable(m_settings.name), m_refused, int(m_connections.size()));
+        m_refused = 0;
+        m_lastRefusalLogMs = at;
     }
 }
 
@@ -107,35 +195,6 @@ SenderConnection *SenderNet::find(QTcpSocket *socket) const
     return nullptr;
 }
 
-bool SenderNet::applyMetadata(SenderConnection &connection, const QString &text)
-{
-    if (text == QLatin1String(kSubscribeVideoText)) {
-        connection.subscriptions |= SenderConnection::SubscribedVideo;
-        return true;
-    }
-    if (text == QLatin1String(kSubscribeAudioText)) {
-        connection.subscriptions |= SenderConnection::SubscribedAudio;
-        return true;
-    }
-    if (text == QLatin1String(kSubscribeMetadataText)) {
-        connection.subscriptions |= SenderConnection::SubscribedMetadata;
-        return true;
-    }
-    if (text == QLatin1String(kPreviewOnText) || text == QLatin1String(kPreviewOffText)) {
-        connection.previewMode = text == QLatin1String(kPreviewOnText);
-        return true;
-    }
-    if (const std::optional<OmtTally> tally = parseTally(text)) {
-        connection.tally = *tally;
-        return true;
-    }
-    if (const std::optional<int> quality = parseQualitySettings(text)) {
-        connection.quality = *quality;
-        return true;
-    }
-    return false;
-}
-
 void SenderNet::readFrom(QTcpSocket *socket)
 {
     SenderConnection *connection = find(socket);
@@ -146,20 +205,56 @@ void SenderNet::readFrom(QTcpSocket *socket)
     bool changed = false;
     OmtFrame frame;
     while (connection->receiveBuffer.nextFrame(frame)) {
-        if (OmtFrameType(frame.type) == OmtFrameType::Metadata && applyMetadata(*connection, metadataText(frame)))
+        connection->lastHeardMs = m_clock.elapsed();
+        if (OmtFrameType(frame.type) == OmtFrameType::Metadata && connection->applyText(metadataText(frame))) {
+            connection->spoke = true;
             changed = true;
+        }
     }
     if (connection->receiveBuffer.hasError()) {
-        qWarning("OMT sender %s: %s", qUtf8Printable(m_settings.name),
-                 qUtf8Printable(connection->receiveBuffer.error()));
-        socket->abort();
-        // abort() reports the disconnection only from a connected state; make sure the
-        // record goes either way. A second close finds nothing.
-        close(socket);
+        drop(socket, connection->receiveBuffer.error());
         return;
     }
+    if (connection->receiveBuffer.pendingBytes() == 0)
+        connection->unfinishedSinceMs = -1;
+    else if (connection->unfinishedSinceMs < 0)
+        connection->unfinishedSinceMs = m_clock.elapsed();
     if (changed)
         recount();
+}
+
+void SenderNet::drop(QTcpSocket *socket, const QString &reason)
+{
+    qWarning("OMT sender %s: %s", qUtf8Printable(m_settings.name), qUtf8Printable(reason));
+    socket->abort();
+    // abort() reports the disconnection only from a connected state; make sure the record
+    // goes either way. A second close finds nothing.
+    close(socket);
+}
+
+void SenderNet::closeSilent()
+{
+    const qint64 at = m_clock.elapsed();
+    const qint64 limit = m_settings.silentLimitMs;
+    std::vector<std::pair<QTcpSocket *, QString>> overdue;
+    for (const auto &connection : m_connections) {
+        if (connection->unfinishedSinceMs >= 0 && at - connection->unfinishedSinceMs > limit)
+            overdue.emplace_back(connection->socket,
+                                 QStringLiteral("frame left unfinished for %1 ms").arg(at - connection->unfinishedSinceMs));
+        else if (!connection->spoke && at - connection->lastHeardMs > limit)
+            overdue.emplace_back(connection->socket, QStringLiteral("silent for %1 ms without asking for anything")
+                                                         .arg(at - connection->lastHeardMs));
+    }
+    for (const auto &[socket, reason] : overdue)
+        drop(socket, reason);
+}
+
+void SenderNet::payTallyOwed(SenderConnection &connection)
+{
+    if (!connection.tallyOwed || connection.socket->bytesToWrite() > kMetadataBacklogLimit)
+        return;
+    connection.tallyOwed = false;
+    connection.socket->write(buildMetadataFrame(tallyText(combinedTally()), now()));
 }
 
 void SenderNet::close(QTcpSocket *socket)
@@ -184,6 +279,10 @@ void SenderNet::closeEverything()
         delete connection->socket;
     }
     m_connections.clear();
+    delete m_silenceCheck;
+    m_silenceCheck = nullptr;
+    delete m_acceptNotifier;
+    m_acceptNotifier = nullptr;
     if (m_server) {
         m_server->close();
         delete m_server;
@@ -232,9 +331,15 @@ void SenderNet::recount()
     if (m_counters->tallyBits.exchange(bits) != bits) {
         const QByteArray frame = buildMetadataFrame(tallyText(combined), now());
         for (const auto &connection : m_connections) {
-            if (connection->subscribedTo(SenderConnection::SubscribedMetadata)
-                && connection->socket->state() == QAbstractSocket::ConnectedState)
-                connection->socket->write(frame);
+            if (!connection->subscribedTo(SenderConnection::SubscribedMetadata)
+                || connection->socket->state() != QAbstractSocket::ConnectedState)
+                continue;
+            if (connection->socket->bytesToWrite() > kMetadataBacklogLimit) {
+                connection->tallyOwed = true;
+                continue;
+            }
+            connection->tallyOwed = false;
+            connection->socket->write(frame);
         }
         emit tallyChanged(combined.preview, combined.program);
     }

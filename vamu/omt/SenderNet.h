@@ -3,6 +3,7 @@
 #include "vamu/omt/SenderConnection.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,8 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QSocketNotifier;
+class QTimer;
 
 namespace vamu::omt {
 
@@ -31,6 +34,8 @@ public:
         int portMax = 0;
         QString infoText;      // greeting for new connections; empty sends none
         qint64 startNs = 0;    // origin of the frame timestamps
+        int maxConnections = 256;
+        int silentLimitMs = 15000;
     };
 
     struct ListenResult
@@ -54,18 +59,29 @@ signals:
 
 private:
     void acceptPending();
+    void adopt(int descriptor);
+    void refuse();
+    void backOffAccepting(int error);
     void readFrom(QTcpSocket *socket);
+    void drop(QTcpSocket *socket, const QString &reason);
     void close(QTcpSocket *socket);
+    void closeSilent();
+    void payTallyOwed(SenderConnection &connection);
     void recount();
     SenderConnection *find(QTcpSocket *socket) const;
     OmtTally combinedTally() const;
-    bool applyMetadata(SenderConnection &connection, const QString &text);
     qint64 now() const;
 
     SenderCounters *m_counters;
     Settings m_settings;
     QTcpServer *m_server = nullptr;
+    QSocketNotifier *m_acceptNotifier = nullptr;
+    QTimer *m_silenceCheck = nullptr;
     std::vector<std::unique_ptr<SenderConnection>> m_connections;
+    QElapsedTimer m_clock;
+    int m_acceptBackOffMs = 0;
+    qint64 m_refused = 0;        // connections refused since the last warning about it
+    qint64 m_lastRefusalLogMs = -1;
 };
 
 } // namespace vamu::omt

@@ -28,6 +28,14 @@ int VmxEncoder::profileForQuality(int quality)
     }
 }
 
+QSize VmxEncoder::encodableSize(int width, int height)
+{
+    int rows = std::min(height, kMaxHeight);
+    if (rows > kLastHeightBeforeSliceGap && rows < kFirstHeightAfterSliceGap)
+        rows = kLastHeightBeforeSliceGap;
+    return QSize(std::min(width, kMaxWidth), rows);
+}
+
 bool VmxEncoder::prepare(int width, int height, int quality, int fps)
 {
     if (width < kMinSize || height < kMinSize || width > kMaxWidth || height > kMaxHeight)

@@ -3,6 +3,7 @@
 #include "vamu/omt/OmtFrame.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -26,6 +27,9 @@ public:
     static constexpr int kMinSize = 16;
     static constexpr int kMaxWidth = 7680;
     static constexpr int kMaxHeight = 4320;
+    // Heights above this one and below 4305 give slice counts the format cannot store.
+    static constexpr int kLastHeightBeforeSliceGap = 4080;
+    static constexpr int kFirstHeightAfterSliceGap = 4305;
     // A compressed picture must still fit into one video frame with its header, or every
     // receiver would refuse the frame and drop the connection; larger pictures are skipped.
     static constexpr qsizetype kMaxBufferSize = kMaxFrameDataLength - kVideoHeaderSize;
@@ -36,6 +40,12 @@ public:
     VmxEncoder &operator=(const VmxEncoder &) = delete;
 
     static int profileForQuality(int quality);
+    // The part of a width x height picture the codec takes, keeping its top left corner: at
+    // most 7680 x 4320, and 4080 rows for pictures 4081 to 4304 rows high (their slice count
+    // does not fit the format's header byte, and receivers refuse such frames). Cutting costs
+    // no copy, where padding would copy the whole picture every time; at most 224 rows at the
+    // bottom are left out.
+    static QSize encodableSize(int width, int height);
 
     // Compresses one blue-green-red-alpha picture. On success out holds exactly the compressed
     // bytes and previewLength how many leading bytes of them form the low-detail preview; on

@@ -217,7 +217,7 @@
     </message>
     <message>
         <source>연결하는 중…</source>
-        <translation>Verbinde…</translation>
+        <translation>Verbindet…</translation>
     </message>
     <message>
         <source>연결</source>

@@ -89,7 +89,7 @@
     </message>
     <message>
         <source>디스플레이 %1 (%2×%3)</source>
-        <translation>显示器 %1 (%2×%3)</translation>
+        <translation>显示器 %1（%2×%3）</translation>
     </message>
     <message>
         <source>창: %1</source>
@@ -97,7 +97,7 @@
     </message>
     <message>
         <source>영역 지정 (디스플레이 %1)</source>
-        <translation>指定区域 (显示器 %1)</translation>
+        <translation>指定区域（显示器 %1）</translation>
     </message>
     <message>
         <source>창: %1 (열려 있지 않음)</source>
@@ -279,7 +279,7 @@
     </message>
     <message>
         <source>ORVA 서버 오류 (%1)</source>
-        <translation>ORVA 服务器错误 (%1)</translation>
+        <translation>ORVA 服务器错误（%1）</translation>
     </message>
     <message>
         <source>이 PIN을 가진 계정이 없습니다. ORVA 설정 › 내 기기의 8자리 기기 PIN을 확인하세요.</source>

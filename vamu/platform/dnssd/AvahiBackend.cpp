@@ -3,12 +3,14 @@
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
 #include <avahi-client/publish.h>
+#include <avahi-common/alternative.h>
 #include <avahi-common/domain.h>
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
 #include <avahi-common/timeval.h>
 
+#include <QTextBoundaryFinder>
 #include <QtEndian>
 
 #include <sys/eventfd.h>
@@ -42,6 +44,11 @@ constexpr unsigned kClientRetryMs = 2000;
 constexpr unsigned kSecondAddressGraceMs = 250;
 // A TXT entry is one length-prefixed string.
 constexpr qsizetype kMaxTxtEntryBytes = 255;
+// An instance name is one DNS label.
+constexpr qsizetype kMaxInstanceNameBytes = 63;
+// Names tried after the one asked for was taken ("NAME #2", "NAME #3", ...). Bounded, so
+// that a peer claiming every name cannot keep us probing for ever.
+constexpr int kMaxAlternativeNames = 64;
 
 const QString kDefaultServiceType = QStringLiteral("_omt._tcp");
 
@@ -64,6 +71,29 @@ QString browseError(int code)
 int daemonError(int clientError)
 {
     return clientError != 0 ? clientError : AVAHI_ERR_NO_DAEMON;
+}
+
+// The longest start of `name` that fits one DNS label, cut between two characters (never
+// inside one, nor between a letter and its combining marks). Source names are limited in
+// UTF-16 units, and a Korean syllable takes one unit but three bytes: the default name of a
+// machine with a long host name would otherwise never be announced.
+QByteArray instanceLabel(const QString &name)
+{
+    QByteArray label = name.toUtf8();
+    if (label.size() <= kMaxInstanceNameBytes)
+        return label;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    qsizetype fits = 0;
+    qsizetype bytes = 0;
+    qsizetype start = 0;
+    for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
+        bytes += QStringView(name).sliced(start, end - start).toUtf8().size();
+        if (bytes > kMaxInstanceNameBytes)
+            break;
+        fits = end;
+        start = end;
+    }
+    return name.left(fits).toUtf8();
 }
 
 int checkTxt(const QMap<QString, QString> &txt)
@@ -114,7 +144,7 @@ public:
     {
         Private *owner = nullptr;
         int id = 0;
-        QByteArray name;
+        QByteArray askedName; // the instance name the request maps to
         QByteArray type;
         quint16 port = 0;
         QMap<QString, QString> txt;
@@ -125,6 +155,9 @@ public:
         std::optional<std::pair<bool, QString>> lastReport;
         // Backend thread only:
         AvahiEntryGroup *group = nullptr;
+        QByteArray name;         // the name published or being published
+        int alternatives = 0;    // how many other names were tried after collisions
+        bool groupStale = false; // the group lost its name and is to be freed
     };
 
     struct Resolve
@@ -192,6 +225,7 @@ private:
     void closeClient(std::vector<Notice> &notices);
     void syncRegistrations(bool running, std::vector<Notice> &notices);
     int publish(Registration &registration);
+    static bool takeAlternativeName(Registration &registration);
     void syncBrowse(bool running, std::vector<Notice> &notices);
     void syncResolves(bool running, std::vector<Notice> &notices);
     void finishResolve(Resolve *resolve, std::vector<Notice> &notices);
@@ -288,12 +322,14 @@ int AvahiBackend::Private::registerService(const QString &name, const QString &t
                                            quint16 port, const QMap<QString, QString> &txt,
                                            RegisterCallback callback, QString *error)
 {
-    // Dots would split the instance label; receivers show the name without them.
+    // Dots would split the instance label; receivers show the name without them. What is
+    // cut off for the label's length stays in the TXT `n`, which carries the full name.
     QString instanceName = name;
     instanceName.remove(QLatin1Char('.'));
     auto registration = std::make_shared<Registration>();
     registration->owner = this;
-    registration->name = instanceName.toUtf8();
+    registration->askedName = instanceLabel(instanceName);
+    registration->name = registration->askedName;
     registration->type = type.toUtf8();
     registration->port = port;
     registration->txt = txt;
@@ -507,6 +543,10 @@ void AvahiBackend::Private::closeClient(std::vector<Notice> &notices)
         std::lock_guard locker(m_lock);
         for (auto &[id, registration] : m_registrations) {
             registration->group = nullptr;
+            // A new daemon knows nothing of the names taken before: ask for ours again.
+            registration->name = registration->askedName;
+            registration->alternatives = 0;
+            registration->groupStale = false;
             if (registration->state == State::Registered) {
                 registration->state = State::Pending;
                 if (auto notice = outcome(*registration, false, registerReason))
@@ -571,11 +611,12 @@ void AvahiBackend::Private::syncRegistrations(bool running, std::vector<Notice> 
         locker.unlock();
 
         // Freeing a group talks to the daemon: never under the lock.
-        const bool dropGroup = !wanted || state == State::Failed || resetGroups;
+        const bool dropGroup = !wanted || state == State::Failed || resetGroups || registration->groupStale;
         if (dropGroup && registration->group) {
             avahi_entry_group_free(registration->group);
             registration->group = nullptr;
         }
+        registration->groupStale = false;
 
         locker.lock();
         if (!wanted) {
@@ -601,7 +642,11 @@ void AvahiBackend::Private::syncRegistrations(bool running, std::vector<Notice> 
             continue;
         }
         locker.unlock();
-        const int error = publish(*registration);
+        int error = publish(*registration);
+        // The name is taken on this daemon already (by another program, or another user of
+        // this machine with the same default name): go on with the next alternative at once.
+        while (error == AVAHI_ERR_COLLISION && takeAlternativeName(*registration))
+            error = publish(*registration);
         locker.lock();
         if (error != 0) {
             registration->state = State::Failed;
@@ -609,6 +654,20 @@ void AvahiBackend::Private::syncRegistrations(bool running, std::vector<Notice> 
                 notices.push_back(std::move(*notice));
         }
     }
+}
+
+bool AvahiBackend::Private::takeAlternativeName(Registration &registration)
+{
+    if (registration.alternatives >= kMaxAlternativeNames)
+        return false;
+    // "NAME" becomes "NAME #2", "NAME #2" becomes "NAME #3", still within one label.
+    char *alternative = avahi_alternative_service_name(registration.name.constData());
+    if (!alternative)
+        return false;
+    registration.name = QByteArray(alternative);
+    avahi_free(alternative);
+    ++registration.alternatives;
+    return true;
 }
 
 int AvahiBackend::Private::publish(Registration &registration)
@@ -654,9 +713,20 @@ void AvahiBackend::Private::onGroupState(AvahiEntryGroup *group, AvahiEntryGroup
         switch (state) {
         case AVAHI_ENTRY_GROUP_ESTABLISHED:
             registration->state = State::Registered;
-            notice = self->outcome(*registration, true, QString());
+            // Under another name than asked for: the caller learns which one it got.
+            notice = self->outcome(*registration, true,
+                                   registration->name == registration->askedName
+                                       ? QString()
+                                       : QString::fromUtf8(registration->name));
             break;
         case AVAHI_ENTRY_GROUP_COLLISION:
+            // Another host has the name (found while probing, or a conflict later on):
+            // publish again under the next alternative, as every Avahi publisher does.
+            if (takeAlternativeName(*registration)) {
+                registration->state = State::Pending;
+                registration->groupStale = true;
+                break;
+            }
             registration->state = State::Failed;
             notice = self->outcome(*registration, false, registerError(AVAHI_ERR_COLLISION));
             break;

@@ -18,10 +18,19 @@ namespace vamu::platform::dnssd {
 // and the browse starts once one does; while the daemon is away every instance it had
 // found is reported removed, and the error handler says why.
 //
-// A RegisterCallback first reports the outcome of the request (published, or why not);
-// after that it is called again only when the outcome changes: the announcement was lost
-// (the daemon went away, a rename conflict) or came back. A request withdrawn by
-// unregisterService reports nothing more.
+// Instance names longer than one DNS label (63 UTF-8 bytes) are cut to fit, between two
+// characters; the TXT map is published as given. A name that is taken, on this daemon or by
+// another host, is published under the daemon's alternative instead ("NAME #2", then
+// "NAME #3", ...).
+//
+// A RegisterCallback first reports the outcome of the request: published (with an empty
+// message, or with the alternative name it was published under), or why not. It may be
+// called again, because an announcement lives in the daemon and not in this process: when
+// the daemon stops or restarts every record it held is gone, and the backend publishes
+// them again once a daemon answers. So each change is reported as it happens: the
+// announcement was lost (the daemon went away, a rename conflict) or came back. A later
+// success therefore supersedes an earlier failure of the same request. A request withdrawn
+// by unregisterService reports nothing more.
 class AvahiBackend final : public Backend
 {
 public:

@@ -9,7 +9,9 @@
 
 namespace vamu::platform::dnssd {
 
-// Outcome of a registration request. Runs on the backend's own thread, never under a
+// Outcome of a registration request: ok with an empty message when the service is
+// published under the name asked for, ok with the name it was published under when that one
+// was taken, or not ok with the reason. Runs on the backend's own thread, never under a
 // backend lock, so it may call back into the backend.
 using RegisterCallback = std::function<void(bool ok, const QString &message)>;
 

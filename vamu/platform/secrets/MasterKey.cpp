@@ -116,6 +116,12 @@ bool createKeyFile(const QString &directory, const QString &file, QString *error
 
 bool readMachineId(const QString &path, QByteArray *id, QString *error)
 {
+    if (path.isEmpty()) {
+        // A system without any machine id (a bare container): the per-user key alone
+        // protects the secrets, under a marker that no real id can equal.
+        *id = QByteArrayLiteral("(no machine id)");
+        return true;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read the machine id %1").arg(path);
@@ -136,9 +142,12 @@ KeySite defaultKeySite()
     KeySite site;
     site.keyDirectory = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
                         + QStringLiteral("/keyring");
-    site.machineIdPath = QStringLiteral("/etc/machine-id");
-    if (!QFile::exists(site.machineIdPath) && QFile::exists(QStringLiteral("/var/lib/dbus/machine-id")))
-        site.machineIdPath = QStringLiteral("/var/lib/dbus/machine-id");
+    for (const QString &candidate : {QStringLiteral("/etc/machine-id"), QStringLiteral("/var/lib/dbus/machine-id")}) {
+        if (QFileInfo(candidate).size() > 0) {
+            site.machineIdPath = candidate;
+            break;
+        }
+    }
     return site;
 }
 

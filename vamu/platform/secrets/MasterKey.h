@@ -12,7 +12,8 @@ namespace vamu::platform {
 struct KeySite
 {
     QString keyDirectory;  // created 0700; holds the key file
-    QString machineIdPath; // first line mixed into every derived key
+    QString machineIdPath; // first line mixed into every derived key; empty when the
+                           // system has none
 };
 
 KeySite defaultKeySite();

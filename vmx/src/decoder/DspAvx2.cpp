@@ -1,7 +1,11 @@
 #include <immintrin.h>
 
+#include "common/CpuFeatures.h"
 #include "decoder/DecoderDsp.h"
 #include "decoder/SimdKernels.h"
+
+// The run-time CPU check must cover everything this file is compiled with.
+static_assert(vmx::compiledWithin(vmx::compiledFeatures(), vmx::kAvx2PathFeatures));
 
 namespace vmx {
 

@@ -1,5 +1,9 @@
+#include "common/CpuFeatures.h"
 #include "encoder/ColorConvertSimd.h"
 #include "encoder/EncoderDsp.h"
+
+// The run-time CPU check must cover everything this file is compiled with.
+static_assert(vmx::compiledWithin(vmx::compiledFeatures(), vmx::kSse41PathFeatures));
 
 namespace vmx {
 

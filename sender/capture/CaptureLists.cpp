@@ -1,0 +1,37 @@
+#include "sender/capture/CaptureLists.h"
+
+#include "sender/capture/WindowTitles.h"
+#include "sender/capture/x11/X11WindowList.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace orva::sender {
+
+QList<DisplayInfo> listDisplays()
+{
+    QList<DisplayInfo> displays;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+        const QScreen *screen = screens.at(i);
+        const QSize size = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+        displays.append(DisplayInfo{i, screen->name(), size});
+    }
+    return displays;
+}
+
+QList<WindowInfo> listWindows()
+{
+    QList<WindowInfo> windows;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return windows;
+    const auto connection = x11::XcbConnection::open(nullptr);
+    if (!connection)
+        return windows;
+    for (const x11::ClientWindow &window : x11::clientWindows(*connection))
+        if (isListedWindowTitle(window.title))
+            windows.append(WindowInfo{window.title, QString()});
+    return windows;
+}
+
+} // namespace orva::sender

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "sender/capture/CaptureSource.h"
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include <memory>
+
+namespace vamu::platform {
+class LoopbackCapture;
+}
+
+namespace orva::sender {
+
+namespace wayland {
+class PipeWireStream;
+class ScreenCastPortal;
+} // namespace wayland
+
+// Screen and window capture for Wayland sessions, where a program cannot read the screen
+// itself: the desktop's screen-cast portal lets the user choose a screen or a window in
+// the desktop's own dialog, and the pictures come as a PipeWire stream. The choice is
+// remembered (the portal's restore token, in the settings) so the user chooses once.
+//
+// start() only begins the exchange with the desktop and succeeds unless no session bus is
+// there; a refused or cancelled choice shows in note() and the log, and no pictures come.
+// The target's display index does not pick the screen: the desktop's choice does. A
+// region is cut from the chosen screen by the consumer. Sound comes from the sound
+// server as on X11.
+class PortalCapture final : public QObject, public CaptureSource
+{
+    Q_OBJECT
+public:
+    explicit PortalCapture(const QDBusConnection &bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    ~PortalCapture() override;
+
+    bool start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame, AudioCallback onAudio,
+               QString *error) override;
+    void stop() override;
+    QString note() const override;
+    bool capturesScreen() const override;
+
+    // The settings key of the desktop's restore token for a target of this kind.
+    static QString restoreTokenKey(CaptureKind kind);
+
+signals:
+    // The desktop shares a screen or window and its pictures are on their way.
+    void streaming();
+    // Something to show went into note().
+    void noteChanged(const QString &note);
+
+private:
+    void onPortalStarted(int remoteFd, quint32 nodeId, QSize size, const QString &restoreToken);
+    void setNote(const QString &note);
+
+    QDBusConnection m_bus;
+    CaptureKind m_kind = CaptureKind::Display;
+    FrameCallback m_onFrame;
+    quint64 m_run = 0; // ties late stream errors to the start they belong to
+    std::unique_ptr<wayland::ScreenCastPortal> m_portal;
+    std::unique_ptr<wayland::PipeWireStream> m_stream;
+    std::unique_ptr<vamu::platform::LoopbackCapture> m_loopback;
+    QString m_note;
+};
+
+} // namespace orva::sender

@@ -1,0 +1,50 @@
+#include "sender/core/FrameTicker.h"
+
+#include <algorithm>
+
+namespace orva::sender {
+
+namespace {
+constexpr qint64 kNsPerMs = 1'000'000;
+}
+
+FrameTicker::FrameTicker(int fps, QObject *parent)
+    : QObject(parent)
+    , m_fps(fps)
+    , m_timer(this)
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &FrameTicker::onTimeout);
+}
+
+void FrameTicker::start()
+{
+    m_clock.start();
+    m_pacer.emplace(m_fps, 0);
+    armFor(m_pacer->firstDeadlineNs());
+}
+
+void FrameTicker::stop()
+{
+    m_timer.stop();
+    m_pacer.reset();
+}
+
+void FrameTicker::onTimeout()
+{
+    if (!m_pacer)
+        return;
+    // Armed before the tick's work, so the work's own time does not push the next one back.
+    armFor(m_pacer->nextDeadlineNs(m_clock.nsecsElapsed()));
+    emit due();
+}
+
+void FrameTicker::armFor(qint64 deadlineNs)
+{
+    // Timers count whole milliseconds: round up, so a tick never comes before its deadline.
+    const qint64 waitNs = std::max<qint64>(deadlineNs - m_clock.nsecsElapsed(), 0);
+    m_timer.start(int((waitNs + kNsPerMs - 1) / kNsPerMs));
+}
+
+} // namespace orva::sender

@@ -1,0 +1,75 @@
+#include "sender/shell/WindowAssembly.h"
+
+#include "sender/core/SenderCore.h"
+#include "sender/core/SenderSettings.h"
+#include "sender/ui/SenderWindow.h"
+#include "sender/ui/Theme.h"
+#include "sender/ui/UiLanguage.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QSettings>
+#include <QTimer>
+#include <QWidget>
+
+namespace orva::sender {
+
+namespace {
+constexpr int kGrabDelayMs = 1500;
+}
+
+std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &store, bool pictureWanted)
+{
+    if (!pictureWanted && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return nullptr;
+    auto window = std::make_unique<SenderWindow>(&core);
+    SenderWindow *w = window.get();
+    QObject::connect(w, &SenderWindow::settingsChanged, &store, [&core, &store] { saveSettingsNow(core, store); });
+    QObject::connect(w, &SenderWindow::languageChosen, w,
+                     [&core, &store, w](const QString &code) { switchLanguage(code, core, store, *w); });
+    QObject::connect(w, &SenderWindow::hideRequested, qApp, &QCoreApplication::quit);
+    return window;
+}
+
+void saveSettingsNow(const SenderCore &core, QSettings &store)
+{
+    saveSenderSettings(core.settings(), store);
+    store.sync();
+    if (store.status() != QSettings::NoError)
+        qWarning("ORVA Riradi Dezuro: cannot write the settings to %s", qPrintable(store.fileName()));
+}
+
+void switchLanguage(const QString &code, SenderCore &core, QSettings &store, SenderWindow &window)
+{
+    SenderSettings settings = core.settings();
+    settings.language = code;
+    core.applySettings(settings);
+    saveSettingsNow(core, store);
+    installLanguage(resolveLanguage(code, systemUiLanguages()));
+    // The fonts that come after the embedded one depend on the language.
+    applyTheme(*qApp);
+    window.retranslate();
+}
+
+void grabWindowLater(SenderWindow &window, const QString &file)
+{
+    // The window lives as long as the event loop runs, so it can carry the timer.
+    QTimer::singleShot(kGrabDelayMs, &window, [&window, file] {
+        if (!window.isVisible()) {
+            // Laid out and painted, but never put on the screen.
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            window.show();
+        }
+        window.fitToContents();
+        QCoreApplication::processEvents();
+        const QPixmap picture = window.grab(QRect(QPoint(0, 0), QSize(-1, -1)));
+        if (picture.save(file))
+            qInfo("ORVA Riradi Dezuro: window picture %dx%d saved to %s", picture.width(), picture.height(),
+                  qPrintable(file));
+        else
+            qWarning("ORVA Riradi Dezuro: cannot save the window picture to %s", qPrintable(file));
+        QCoreApplication::quit();
+    });
+}
+
+} // namespace orva::sender

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+namespace orva::sender {
+
+class SenderCore;
+class SenderWindow;
+
+// The main window, wired to the core and the settings store: every edit is saved at once,
+// a picked language is switched to, closing ends the program (there is no tray to return
+// from yet). None without a display, unless a picture of it is wanted.
+std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &store, bool pictureWanted);
+
+// Writes the core's current settings to the store and flushes it to disk, so an edit
+// survives a crash or a power cut right after it.
+void saveSettingsNow(const SenderCore &core, QSettings &store);
+
+// Stores the chosen language (empty: the system's), installs it and shows the window's
+// texts in it.
+void switchLanguage(const QString &code, SenderCore &core, QSettings &store, SenderWindow &window);
+
+// 1500 ms after the event loop starts: renders the laid-out window into `file` (format
+// from its suffix), even when it is not shown, and quits. A failed save still quits, with
+// a warning.
+void grabWindowLater(SenderWindow &window, const QString &file);
+
+} // namespace orva::sender

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "sender/capture/CaptureLists.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orva::sender {
+
+class SenderCore;
+class TargetComboBox;
+
+// Where the target list comes from: the platform's displays and windows, or a fixed set
+// for tests.
+struct CaptureTargetLists
+{
+    std::function<QList<DisplayInfo>()> displays = listDisplays;
+    std::function<QList<WindowInfo>()> windows = listWindows;
+};
+
+// The application's one window: what to capture and how to send it. It keeps no state of
+// its own: every edit becomes a new settings record handed to the core at once, and
+// settingsChanged tells the shell to store it.
+class SenderWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SenderWindow(SenderCore *core, QWidget *parent = nullptr);
+    SenderWindow(SenderCore *core, CaptureTargetLists lists, QWidget *parent = nullptr);
+    ~SenderWindow() override;
+
+    void retranslate();
+    // Sizes the window to show all of its contents, limited only by the screen.
+    void fitToContents();
+    // The last failed start or start-with-system change, for the status line.
+    QString failureText() const { return m_failureText; }
+
+signals:
+    void settingsChanged();
+    void languageChosen(const QString &code);
+    void hideRequested();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildWidgets();
+    QFrame *buildSettingsPanel();
+    QFrame *buildAdvancedPanel();
+    void fillLanguages();
+    void connectControls();
+    void loadFromSettings();
+    void reloadTargets();
+    void commitSettings();
+    void onAutostartClicked(bool enable);
+    void onAdvancedToggled(bool open);
+    void setRegionRowVisible(bool visible);
+
+    SenderCore *m_core;
+    CaptureTargetLists m_lists;
+    bool m_loading = false;
+    QString m_failureText;
+
+    QVBoxLayout *m_outer = nullptr;
+    QLabel *m_icon = nullptr;
+    QLabel *m_title = nullptr;
+
+    QFormLayout *m_form = nullptr;
+    QLabel *m_targetLabel = nullptr;
+    TargetComboBox *m_target = nullptr;
+    QWidget *m_region = nullptr;
+    QSpinBox *m_x = nullptr;
+    QSpinBox *m_y = nullptr;
+    QSpinBox *m_width = nullptr;
+    QSpinBox *m_height = nullptr;
+    QLabel *m_nameLabel = nullptr;
+    QLineEdit *m_name = nullptr;
+    QLabel *m_fpsLabel = nullptr;
+    QRadioButton *m_fps30 = nullptr;
+    QRadioButton *m_fps60 = nullptr;
+    QLabel *m_resolutionLabel = nullptr;
+    QRadioButton *m_native = nullptr;
+    QRadioButton *m_fullHd = nullptr;
+    QCheckBox *m_audio = nullptr;
+    QCheckBox *m_autostart = nullptr;
+
+    QToolButton *m_advancedButton = nullptr;
+    QFrame *m_advancedPanel = nullptr;
+    QLabel *m_orvaOnlyLabel = nullptr;
+    QLineEdit *m_orvaOnly = nullptr;
+    QLabel *m_orvaOnlyHelp = nullptr;
+
+    QComboBox *m_language = nullptr;
+    QPushButton *m_about = nullptr;
+};
+
+} // namespace orva::sender
