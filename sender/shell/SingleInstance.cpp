@@ -54,6 +54,7 @@ bool SingleInstance::handOverOrListen()
         if (socket.waitForConnected(kHandOverMs)) {
             socket.write(kShowRequest);
             socket.waitForBytesWritten(kHandOverMs);
+            qInfo("ORVA Riradi Dezuro: already running, the running one shows its window");
             return true;
         }
     }
@@ -87,8 +88,10 @@ void SingleInstance::acceptPending()
             socket->disconnect(this);
             socket->abort();
             socket->deleteLater();
-            if (bytes.startsWith("show"))
+            if (bytes.startsWith("show")) {
+                qInfo("ORVA Riradi Dezuro: another start asked for the window");
                 emit showRequested();
+            }
         });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(kSilentClientMs, socket, [socket] {

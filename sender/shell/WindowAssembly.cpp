@@ -27,7 +27,6 @@ std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &stor
     QObject::connect(w, &SenderWindow::settingsChanged, &store, [&core, &store] { saveSettingsNow(core, store); });
     QObject::connect(w, &SenderWindow::languageChosen, w,
                      [&core, &store, w](const QString &code) { switchLanguage(code, core, store, *w); });
-    QObject::connect(w, &SenderWindow::hideRequested, qApp, &QCoreApplication::quit);
     return window;
 }
 
