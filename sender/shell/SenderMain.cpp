@@ -17,7 +17,7 @@
 #include "sender/shell/WindowAssembly.h"
 #include "sender/ui/SenderWindow.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QHostAddress>
@@ -130,7 +130,9 @@ int runSender(int argc, char **argv)
     const std::unique_ptr<SenderWindow> window = createMainWindow(core, store, grab);
     if (window) {
         QObject::connect(window.get(), &SenderWindow::settingsChanged, &link, &OrvaLink::reportChange);
-        // PANEL: setLink + settings problem
+        if (linkWanted)
+            window->setLink(&link);
+        window->setSettingsProblem(settingsStoreProblem(store, SettingsAccess::Read));
     }
 
     TrayController tray(&core, linkWanted ? &link : nullptr);
@@ -145,9 +147,11 @@ int runSender(int argc, char **argv)
         window->activateWindow();
     };
     QObject::connect(&tray, &TrayController::openRequested, &app, showWindow);
-    QObject::connect(&tray, &TrayController::quitRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&tray, &TrayController::quitRequested, &app, &quitApplication);
     QObject::connect(&tray, &TrayController::toggleSendingRequested, &app, [&window, &core] {
-        if (core.isSending())
+        if (window)
+            window->sendButton()->click();
+        else if (core.isSending())
             core.stopSending();
         else
             startSendingAtLaunch(core);
@@ -158,7 +162,7 @@ int runSender(int argc, char **argv)
             if (trayAvailable)
                 window->hide();
             else
-                QCoreApplication::quit();
+                quitApplication();
         });
         QObject::connect(window.get(), &SenderWindow::languageChosen, &tray, &TrayController::updateTray);
     }
@@ -177,8 +181,12 @@ int runSender(int argc, char **argv)
     });
 
     // Sending at start goes through the send button, exactly as the user's click does.
-    if (parser.isSet(QLatin1String(option::kStart)) || (startupSettings.resume && hadTarget))
-        startSendingAtLaunch(core);
+    if (parser.isSet(QLatin1String(option::kStart)) || (startupSettings.resume && hadTarget)) {
+        if (window)
+            window->sendButton()->click();
+        else
+            startSendingAtLaunch(core);
+    }
     if (linkWanted)
         link.start();
 
@@ -191,7 +199,7 @@ int runSender(int argc, char **argv)
         grabWindowLater(*window, parser.value(QLatin1String(option::kGrab)));
 
     if (quitAfterMs)
-        QTimer::singleShot(*quitAfterMs, &app, &QCoreApplication::quit);
+        QTimer::singleShot(*quitAfterMs, &app, &quitApplication);
 
     return QApplication::exec();
 }

@@ -18,7 +18,8 @@ std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &stor
 
 // Writes the core's current settings to the store and flushes it to disk, so an edit
 // survives a crash or a power cut right after it.
-void saveSettingsNow(const SenderCore &core, QSettings &store);
+// Gives back why that failed (logged too), or an empty text.
+QString saveSettingsNow(const SenderCore &core, QSettings &store);
 
 // Stores the chosen language (empty: the system's), installs it and shows the window's
 // texts in it.
