@@ -39,6 +39,9 @@ LinkPanel::LinkPanel(QWidget *parent)
     m_pinRow = new QWidget(this);
     auto *pinRow = new QHBoxLayout(m_pinRow);
     pinRow->setContentsMargins(0, 0, 0, 0);
+    // The application's text colour covers the palette's disabled one; while pairing the
+    // row must look as locked as it is.
+    m_pinRow->setStyleSheet(QStringLiteral("QLineEdit:disabled, QPushButton:disabled { color: #5d646c; }"));
     m_pin = new QLineEdit(m_pinRow);
     m_pin->setObjectName(QStringLiteral("devicePin"));
     m_pin->setMaxLength(kMaxPinLength);
@@ -93,10 +96,11 @@ void LinkPanel::setLink(OrvaLink *link)
 
 void LinkPanel::refreshLink()
 {
-    if (!m_link)
+    const OrvaLink *link = m_link.data();
+    if (!link)
         return;
-    const OrvaLink::State state = m_link->state();
-    const bool paired = m_link->isPaired();
+    const OrvaLink::State state = link->state();
+    const bool paired = link->isPaired();
     const bool pairing = state == OrvaLink::Pairing;
 
     m_heading->setText(tr("내 ORVA에 연결"));
@@ -105,19 +109,19 @@ void LinkPanel::refreshLink()
         m_state->setText(tr("ORVA에서 이 PC의 연결을 해제했습니다. 다시 쓰려면 기기 PIN을 다시 넣으세요."));
     else if (!paired)
         m_state->setText(tr("기기 PIN을 한 번 넣으면 이 PC가 ORVA의 입력 추가 › ORVA PC 캡처 › [내 기기]에 "
-                                    "나타나고, ORVA에서 고르면 바로 보내기 시작합니다."));
-    else if (m_link->accountLabel().isEmpty())
+                            "나타나고, ORVA에서 고르면 바로 보내기 시작합니다."));
+    else if (link->accountLabel().isEmpty())
         m_state->setText(tr("연결됨: ORVA 계정"));
     else
-        m_state->setText(tr("연결됨: %1 계정의 ORVA").arg(m_link->accountLabel()));
+        m_state->setText(tr("연결됨: %1 계정의 ORVA").arg(link->accountLabel()));
 
     if (!paired)
         m_hint->setText(tr("ORVA 설정 › 내 기기에 있는 8자리 기기 PIN (QR 옆 6자리 식별 코드와 다릅니다)"));
     else if (state != OrvaLink::Online)
         m_hint->setText(tr("ORVA 서버에 연결하는 중…"));
-    else if (m_link->remoteSending())
+    else if (link->remoteSending())
         m_hint->setText(tr("ORVA가 이 PC를 받고 있습니다. ORVA에서 입력을 지우면 보내기 전 상태로 돌아갑니다."));
-    else if (m_link->isWatched())
+    else if (link->isWatched())
         m_hint->setText(tr("ORVA가 내 기기 목록을 보고 있습니다 (몇 초마다 이 화면의 작은 미리보기를 보냅니다)."));
     else
         m_hint->setText(tr("ORVA에서 이 PC를 고르면 바로 보내기 시작합니다. 같은 네트워크에서만 됩니다."));
@@ -130,8 +134,8 @@ void LinkPanel::refreshLink()
     m_forgetButton->setText(tr("연결 끊기"));
     m_forgetButton->setVisible(paired);
 
-    m_error->setText(m_link->lastError());
-    m_error->setVisible(!m_link->lastError().isEmpty());
+    m_error->setText(link->lastError());
+    m_error->setVisible(!link->lastError().isEmpty());
 }
 
 // The PIN goes to the link as typed: the link normalises it and words its own errors.
@@ -148,7 +152,7 @@ void LinkPanel::askToForget()
     const QMessageBox::StandardButton answer = QMessageBox::question(
         window(), tr("연결 끊기"),
         tr("이 PC를 ORVA 계정에서 끊을까요? ORVA의 [내 기기] 목록에서 사라지고, 다시 쓰려면 기기 PIN을 "
-                   "다시 넣어야 합니다."),
+           "다시 넣어야 합니다."),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     // The link may be gone by the time the question is answered.
     if (answer == QMessageBox::Yes && m_link)

@@ -492,9 +492,10 @@ void SenderWindow::refreshStatus()
 
     m_status->setText(statusText());
 
-    const QString hint = st.sending && st.receivers == 0
-        ? tr("ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.")
-        : QString();
+    QString hint;
+    if (st.sending && st.receivers == 0)
+        hint = tr("ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, "
+                  "방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.");
     m_hint->setText(hint);
     m_hint->setVisible(!hint.isEmpty());
 }

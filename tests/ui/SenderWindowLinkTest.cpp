@@ -10,9 +10,11 @@ using namespace orva::sender;
 
 namespace {
 
-const QString kHowToPair = QStringLiteral("기기 PIN을 한 번 넣으면 이 PC가 ORVA의 입력 추가 › ORVA PC 캡처 › [내 기기]에 "
-                                          "나타나고, ORVA에서 고르면 바로 보내기 시작합니다.");
-const QString kWhereThePinIs = QStringLiteral("ORVA 설정 › 내 기기에 있는 8자리 기기 PIN (QR 옆 6자리 식별 코드와 다릅니다)");
+const QString kHowToPair = QStringLiteral(
+    "기기 PIN을 한 번 넣으면 이 PC가 ORVA의 입력 추가 › ORVA PC 캡처 › [내 기기]에 "
+    "나타나고, ORVA에서 고르면 바로 보내기 시작합니다.");
+const QString kWhereThePinIs = QStringLiteral(
+    "ORVA 설정 › 내 기기에 있는 8자리 기기 PIN (QR 옆 6자리 식별 코드와 다릅니다)");
 const QString kPinFormat = QStringLiteral("기기 PIN은 8자리입니다 (숫자 0·1과 글자 O·I·L은 쓰지 않습니다).");
 
 class SenderWindowLinkTest : public WindowOnLink
@@ -94,7 +96,8 @@ TEST_F(SenderWindowLinkTest, PanelFollowsTheLinkFromPairingToOnlineToRevoked)
     ASSERT_TRUE(waitForState(OrvaLink::Online));
     const QString id = service.waitForOnlineDevice();
     const QString connected = QStringLiteral("연결됨: Studio <b>Kim</b> 계정의 ORVA");
-    expectShown({false, true, pairText, true, connected, QStringLiteral("ORVA에서 이 PC를 고르면 바로 보내기 시작합니다. 같은 네트워크에서만 됩니다.")},
+    expectShown({false, true, pairText, true, connected,
+                 QStringLiteral("ORVA에서 이 PC를 고르면 바로 보내기 시작합니다. 같은 네트워크에서만 됩니다.")},
                 "online");
     EXPECT_EQ(linkState->textFormat(), Qt::PlainText); // the account's label is not markup
     EXPECT_TRUE(pin->text().isEmpty());
@@ -103,10 +106,12 @@ TEST_F(SenderWindowLinkTest, PanelFollowsTheLinkFromPairingToOnlineToRevoked)
 
     // The mixer's pick: the banner shows while it lasts.
     EXPECT_FALSE(banner->isVisible());
-    ASSERT_TRUE(service.commandAndWait(QStringLiteral("pick %1 start input-1").arg(id)).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(
+        service.commandAndWait(QStringLiteral("pick %1 start input-1").arg(id)).startsWith(QLatin1String("ok")));
     ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
     EXPECT_EQ(banner->text(), QStringLiteral("● ORVA로 송출 중"));
-    EXPECT_EQ(hint->text(), QStringLiteral("ORVA가 이 PC를 받고 있습니다. ORVA에서 입력을 지우면 보내기 전 상태로 돌아갑니다."));
+    EXPECT_EQ(hint->text(),
+              QStringLiteral("ORVA가 이 PC를 받고 있습니다. ORVA에서 입력을 지우면 보내기 전 상태로 돌아갑니다."));
     EXPECT_EQ(window->sendButton()->text(), QStringLiteral("보내기 중지"));
     ASSERT_TRUE(service.commandAndWait(QStringLiteral("pick %1 stop input-1").arg(id)).startsWith(QLatin1String("ok")));
     ASSERT_TRUE(waitUntil([&] { return !banner->isVisible() && !core->isSending(); }));
@@ -114,7 +119,8 @@ TEST_F(SenderWindowLinkTest, PanelFollowsTheLinkFromPairingToOnlineToRevoked)
     ASSERT_TRUE(service.commandAndWait(QStringLiteral("revoke %1").arg(id)).startsWith(QLatin1String("ok")));
     ASSERT_TRUE(waitForState(OrvaLink::Revoked));
     expectShown({true, true, pairText, false,
-                 QStringLiteral("ORVA에서 이 PC의 연결을 해제했습니다. 다시 쓰려면 기기 PIN을 다시 넣으세요."), kWhereThePinIs},
+                 QStringLiteral("ORVA에서 이 PC의 연결을 해제했습니다. 다시 쓰려면 기기 PIN을 다시 넣으세요."),
+                 kWhereThePinIs},
                 "revoked");
 }
 

@@ -18,9 +18,10 @@ using namespace orva::sender;
 
 namespace {
 
-const QString kIdleText = QStringLiteral("'보내기 시작'을 누르면 같은 네트워크의 ORVA 입력 목록에 이 화면이 나타납니다.");
-const QString kFirewallHint =
-    QStringLiteral("ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.");
+const QString kIdleText = QStringLiteral(
+    "'보내기 시작'을 누르면 같은 네트워크의 ORVA 입력 목록에 이 화면이 나타납니다.");
+const QString kFirewallHint = QStringLiteral(
+    "ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.");
 
 // The window on a core that sends a scripted picture to real loopback receivers.
 class SenderWindowStatusTest : public testing::Test
@@ -65,7 +66,8 @@ protected:
             receivers.back().send(QString::fromLatin1(vamu::omt::kSubscribeVideoText));
         }
         const int total = static_cast<int>(receivers.size());
-        return waitUntil([&] { return core->status().receivers == total && status().contains(QStringLiteral("받는 곳")); });
+        return waitUntil(
+            [&] { return core->status().receivers == total && status().contains(QStringLiteral("받는 곳")); });
     }
 
     bool waitForStatus(const QRegularExpression &pattern)
@@ -113,8 +115,9 @@ TEST_F(SenderWindowStatusTest, SendingFollowsTheReceiversAndTheirTally)
     const QString sendingTo = QRegularExpression::escape(QStringLiteral("보내는 중: ") + name);
     for (int total : {1, 3}) {
         ASSERT_TRUE(addReceivers(total - static_cast<int>(receivers.size()))) << total;
-        EXPECT_TRUE(waitForStatus(QRegularExpression(
-            QStringLiteral("^%1 · 받는 곳 %2 · 320×180 · \\d+ fps · \\d+ Mbps$").arg(sendingTo, QString::number(total)))))
+        EXPECT_TRUE(
+            waitForStatus(QRegularExpression(QStringLiteral("^%1 · 받는 곳 %2 · 320×180 · \\d+ fps · \\d+ Mbps$")
+                                                 .arg(sendingTo, QString::number(total)))))
             << status().toStdString();
         EXPECT_FALSE(hint()->isVisible());
     }
@@ -132,14 +135,16 @@ TEST_F(SenderWindowStatusTest, SendingFollowsTheReceiversAndTheirTally)
     };
     for (const auto &c : tallies) {
         receivers.front().send(vamu::omt::tallyText(c.tally));
-        EXPECT_TRUE(waitForStatus(QRegularExpression(QStringLiteral("Mbps%1$").arg(QRegularExpression::escape(c.suffix)))))
+        EXPECT_TRUE(
+            waitForStatus(QRegularExpression(QStringLiteral("Mbps%1$").arg(QRegularExpression::escape(c.suffix)))))
             << status().toStdString();
         EXPECT_TRUE(waitUntil([&] { return badge()->text() == c.badge; })) << c.badge.toStdString();
     }
 
     // A capture problem comes before the receivers, and the stream goes on.
     capture->noteText = QStringLiteral("the window is minimised");
-    EXPECT_TRUE(waitForStatus(QRegularExpression(QStringLiteral("^화면을 가져오는 데 문제가 있습니다: the window is minimised$"))))
+    EXPECT_TRUE(waitForStatus(
+        QRegularExpression(QStringLiteral("^화면을 가져오는 데 문제가 있습니다: the window is minimised$"))))
         << status().toStdString();
     EXPECT_TRUE(core->isSending());
 
