@@ -447,9 +447,17 @@ void SenderWindow::setLink(OrvaLink *link)
     m_link = link;
     // The panel follows the link's changes and pairing answers itself.
     m_linkPanel->setLink(link);
-    if (link)
+    if (link) {
         connect(link, &OrvaLink::changed, this, &SenderWindow::refreshStatus);
+        // The panel's rows come and go with the link's state; its wrapped texts set no
+        // minimum height, so the window follows them or the form's rows would overlap.
+        connect(link, &OrvaLink::changed, this, [this] {
+            if (isVisible())
+                fitToContents();
+        });
+    }
     refreshStatus();
+    fitToContents();
 }
 
 void SenderWindow::setSettingsProblem(const QString &problem)
