@@ -9,6 +9,11 @@
 
 namespace orva::sender {
 
+void quitApplication()
+{
+    QCoreApplication::exit(0);
+}
+
 int QuitOnSignal::s_pipe[2] = {-1, -1};
 
 QuitOnSignal::QuitOnSignal(QObject *parent)
@@ -23,7 +28,7 @@ QuitOnSignal::QuitOnSignal(QObject *parent)
         char drained[16];
         while (::read(s_pipe[0], drained, sizeof drained) > 0) {
         }
-        QCoreApplication::quit();
+        quitApplication();
     });
     struct sigaction action = {};
     action.sa_handler = &QuitOnSignal::handle;

@@ -8,6 +8,8 @@
 #include "sender/shell/LinkSetup.h"
 #include "sender/shell/OpenFileLimit.h"
 #include "sender/shell/QuitOnSignal.h"
+#include "sender/shell/SingleInstance.h"
+#include "sender/shell/TrayController.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/shell/StatusLog.h"
 #include "sender/ui/Theme.h"
@@ -15,6 +17,7 @@
 #include "sender/shell/WindowAssembly.h"
 #include "sender/ui/SenderWindow.h"
 
+#include <QPushButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QHostAddress>
@@ -46,7 +49,7 @@ std::unique_ptr<CaptureSource> createCaptureSource(const QCommandLineParser &par
     return loadCaptureSource(parser.isSet(QLatin1String(option::kFakeCapture)), kTestCardSize);
 }
 
-// What the send button does. The window takes this over once it exists.
+// What the send button does in a run without a window.
 void startSendingAtLaunch(SenderCore &core)
 {
     QString error;
@@ -92,6 +95,11 @@ int runSender(int argc, char **argv)
     }
     raiseOpenFileLimit();
 
+    // A second start only brings the running sender's window forward.
+    SingleInstance instance;
+    if (instance.handOverOrListen())
+        return 0;
+
     QSettings store;
     SenderSettings startupSettings = loadSenderSettings(store);
     logSettingsStoreProblem(store, SettingsAccess::Read);
@@ -114,13 +122,51 @@ int runSender(int argc, char **argv)
     startupSettings.autostart = isAutostartEnabled();
     core.applySettings(startupSettings);
 
-    // Pairing needs the window's PIN field; without it the link runs a stored pairing.
     OrvaLink link(&core, linkConfigFromOptions(parser));
     LinkLog linkLog(&link);
     const bool linkWanted = !parser.isSet(QLatin1String(option::kNoLink));
 
     const bool grab = parser.isSet(QLatin1String(option::kGrab));
     const std::unique_ptr<SenderWindow> window = createMainWindow(core, store, grab);
+    if (window) {
+        QObject::connect(window.get(), &SenderWindow::settingsChanged, &link, &OrvaLink::reportChange);
+        if (linkWanted)
+            window->setLink(&link);
+        window->setSettingsProblem(settingsStoreProblem(store, SettingsAccess::Read));
+    }
+
+    TrayController tray(&core, linkWanted ? &link : nullptr);
+    const bool trayAvailable = tray.isTrayAvailable();
+    if (window && !trayAvailable)
+        qInfo("ORVA Riradi Dezuro: no system tray, closing the window quits");
+    const auto showWindow = [&window] {
+        if (!window)
+            return;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    };
+    QObject::connect(&tray, &TrayController::openRequested, &app, showWindow);
+    QObject::connect(&tray, &TrayController::quitRequested, &app, &quitApplication);
+    QObject::connect(&tray, &TrayController::toggleSendingRequested, &app, [&window, &core] {
+        if (window)
+            window->sendButton()->click();
+        else if (core.isSending())
+            core.stopSending();
+        else
+            startSendingAtLaunch(core);
+    });
+    if (window) {
+        // Closing the window never quits while a tray icon can bring it back.
+        QObject::connect(window.get(), &SenderWindow::hideRequested, &app, [&window, trayAvailable] {
+            if (trayAvailable)
+                window->hide();
+            else
+                quitApplication();
+        });
+        QObject::connect(window.get(), &SenderWindow::languageChosen, &tray, &TrayController::updateTray);
+    }
+    QObject::connect(&instance, &SingleInstance::showRequested, &app, showWindow);
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&core, &store, &link] {
         SenderSettings last = core.settings();
@@ -134,21 +180,26 @@ int runSender(int argc, char **argv)
         core.stopSending();
     });
 
-    if (parser.isSet(QLatin1String(option::kStart)) || (startupSettings.resume && hadTarget))
-        startSendingAtLaunch(core);
+    // Sending at start goes through the send button, exactly as the user's click does.
+    if (parser.isSet(QLatin1String(option::kStart)) || (startupSettings.resume && hadTarget)) {
+        if (window)
+            window->sendButton()->click();
+        else
+            startSendingAtLaunch(core);
+    }
     if (linkWanted)
         link.start();
 
-    if (window) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-        if (grab)
-            grabWindowLater(*window, parser.value(QLatin1String(option::kGrab)));
-    }
+    const bool trayOnly = (parser.isSet(QLatin1String(option::kAutostart))
+                           || parser.isSet(QLatin1String(option::kMinimized)))
+        && trayAvailable;
+    if (!trayOnly)
+        showWindow();
+    if (window && grab)
+        grabWindowLater(*window, parser.value(QLatin1String(option::kGrab)));
 
     if (quitAfterMs)
-        QTimer::singleShot(*quitAfterMs, &app, &QCoreApplication::quit);
+        QTimer::singleShot(*quitAfterMs, &app, &quitApplication);
 
     return QApplication::exec();
 }

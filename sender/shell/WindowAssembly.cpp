@@ -1,5 +1,7 @@
 #include "sender/shell/WindowAssembly.h"
 
+#include "sender/shell/QuitOnSignal.h"
+
 #include "sender/core/SenderCore.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/ui/SenderWindow.h"
@@ -24,19 +26,18 @@ std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &stor
         return nullptr;
     auto window = std::make_unique<SenderWindow>(&core);
     SenderWindow *w = window.get();
-    QObject::connect(w, &SenderWindow::settingsChanged, &store, [&core, &store] { saveSettingsNow(core, store); });
+    QObject::connect(w, &SenderWindow::settingsChanged, &store,
+                     [&core, &store, w] { w->setSettingsProblem(saveSettingsNow(core, store)); });
     QObject::connect(w, &SenderWindow::languageChosen, w,
                      [&core, &store, w](const QString &code) { switchLanguage(code, core, store, *w); });
-    QObject::connect(w, &SenderWindow::hideRequested, qApp, &QCoreApplication::quit);
     return window;
 }
 
-void saveSettingsNow(const SenderCore &core, QSettings &store)
+QString saveSettingsNow(const SenderCore &core, QSettings &store)
 {
     saveSenderSettings(core.settings(), store);
     store.sync();
-    if (store.status() != QSettings::NoError)
-        qWarning("ORVA Riradi Dezuro: cannot write the settings to %s", qPrintable(store.fileName()));
+    return logSettingsStoreProblem(store, SettingsAccess::Write);
 }
 
 void switchLanguage(const QString &code, SenderCore &core, QSettings &store, SenderWindow &window)
@@ -68,7 +69,7 @@ void grabWindowLater(SenderWindow &window, const QString &file)
                   qPrintable(file));
         else
             qWarning("ORVA Riradi Dezuro: cannot save the window picture to %s", qPrintable(file));
-        QCoreApplication::quit();
+        quitApplication();
     });
 }
 

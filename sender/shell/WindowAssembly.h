@@ -11,14 +11,15 @@ namespace orva::sender {
 class SenderCore;
 class SenderWindow;
 
-// The main window, wired to the core and the settings store: every edit is saved at once,
-// a picked language is switched to, closing ends the program (there is no tray to return
-// from yet). None without a display, unless a picture of it is wanted.
+// The main window, wired to the core and the settings store: every edit is saved at once
+// and a picked language is switched to. None without a display, unless a picture of it is
+// wanted.
 std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &store, bool pictureWanted);
 
 // Writes the core's current settings to the store and flushes it to disk, so an edit
 // survives a crash or a power cut right after it.
-void saveSettingsNow(const SenderCore &core, QSettings &store);
+// Gives back why that failed (logged too), or an empty text.
+QString saveSettingsNow(const SenderCore &core, QSettings &store);
 
 // Stores the chosen language (empty: the system's), installs it and shows the window's
 // texts in it.

@@ -2,8 +2,10 @@
 
 #include "sender/core/SenderCore.h"
 #include "sender/core/SenderSettings.h"
+#include "sender/link/OrvaLink.h"
 #include "sender/shell/Autostart.h"
 #include "sender/ui/AboutBox.h"
+#include "sender/ui/LinkPanel.h"
 #include "sender/ui/TargetComboBox.h"
 #include "sender/ui/Theme.h"
 #include "sender/ui/UiLanguage.h"
@@ -21,6 +23,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QStyle>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,6 +94,9 @@ SenderWindow::SenderWindow(SenderCore *core, CaptureTargetLists lists, QWidget *
     connectControls();
     loadFromSettings();
     retranslate();
+    connect(m_core, &SenderCore::statusChanged, this, &SenderWindow::refreshStatus);
+    connect(m_core, &SenderCore::sendingChanged, this, &SenderWindow::refreshStatus);
+    refreshStatus();
     fitToContents();
 }
 
@@ -118,10 +124,23 @@ void SenderWindow::buildWidgets()
     m_icon->setPixmap(appIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("title"));
+    m_badge = new QLabel(this);
+    m_badge->setObjectName(QStringLiteral("badge"));
     header->addWidget(m_icon, 0);
     header->addWidget(m_title, 1);
-    // The sending badge, the on-air banner and the account-link panel come here.
+    header->addWidget(m_badge, 0);
     m_outer->addLayout(header);
+
+    m_banner = new QLabel(this);
+    m_banner->setObjectName(QStringLiteral("orvaBanner"));
+    m_banner->setAlignment(Qt::AlignCenter);
+    m_banner->setStyleSheet(QStringLiteral("QLabel#orvaBanner { background: #c8222b; color: white; border-radius: 6px; "
+                                           "padding: 7px; font-size: 15px; font-weight: 700; }"));
+    m_banner->hide();
+    m_outer->addWidget(m_banner);
+
+    m_linkPanel = new LinkPanel(this);
+    m_outer->addWidget(m_linkPanel);
 
     m_outer->addWidget(buildSettingsPanel());
 
@@ -132,7 +151,20 @@ void SenderWindow::buildWidgets()
     m_outer->addWidget(m_advancedButton, 0, Qt::AlignLeft);
     m_outer->addWidget(buildAdvancedPanel());
 
-    // The send button, the status line and its hint come here.
+    m_send = new QPushButton(this);
+    m_send->setObjectName(QStringLiteral("send"));
+    m_send->setCursor(Qt::PointingHandCursor);
+    m_outer->addWidget(m_send);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setWordWrap(true);
+    // Names, notes and error texts come from outside: never read as markup.
+    m_status->setTextFormat(Qt::PlainText);
+    m_outer->addWidget(m_status);
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("dim"));
+    m_hint->setWordWrap(true);
+    m_outer->addWidget(m_hint);
 
     auto *bottom = new QHBoxLayout;
     m_language = new QComboBox(this);
@@ -241,6 +273,7 @@ void SenderWindow::connectControls()
         connect(button, &QAbstractButton::clicked, this, &SenderWindow::commitSettings);
     connect(m_autostart, &QCheckBox::clicked, this, &SenderWindow::onAutostartClicked);
     connect(m_advancedButton, &QToolButton::toggled, this, &SenderWindow::onAdvancedToggled);
+    connect(m_send, &QPushButton::clicked, this, &SenderWindow::toggleSending);
     connect(m_language, &QComboBox::activated, this,
             [this](int index) { emit languageChosen(m_language->itemData(index).toString()); });
     connect(m_about, &QPushButton::clicked, this, [this] { showAbout(this); });
@@ -334,6 +367,7 @@ void SenderWindow::commitSettings()
 
     m_name->setPlaceholderText(defaultSourceName(s));
     emit settingsChanged();
+    refreshStatus();
 }
 
 void SenderWindow::onAutostartClicked(bool enable)
@@ -346,6 +380,7 @@ void SenderWindow::onAutostartClicked(bool enable)
     }
     m_autostart->setChecked(!enable);
     m_failureText = tr("자동 실행을 바꿀 수 없습니다: %1").arg(error);
+    refreshStatus();
 }
 
 void SenderWindow::onAdvancedToggled(bool open)
@@ -401,6 +436,122 @@ void SenderWindow::retranslate()
     m_language->setItemText(0, tr("시스템 언어"));
     m_about->setText(tr("정보"));
     reloadTargets();
+    refreshLink();
+    refreshStatus();
+}
+
+void SenderWindow::setLink(OrvaLink *link)
+{
+    if (m_link)
+        m_link->disconnect(this);
+    m_link = link;
+    // The panel follows the link's changes and pairing answers itself.
+    m_linkPanel->setLink(link);
+    if (link) {
+        connect(link, &OrvaLink::changed, this, &SenderWindow::refreshStatus);
+        // The panel's rows come and go with the link's state; its wrapped texts set no
+        // minimum height, so the window follows them or the form's rows would overlap.
+        connect(link, &OrvaLink::changed, this, [this] {
+            if (isVisible())
+                fitToContents();
+        });
+    }
+    refreshStatus();
+    fitToContents();
+}
+
+void SenderWindow::setSettingsProblem(const QString &problem)
+{
+    m_settingsProblem = problem;
+    refreshStatus();
+}
+
+void SenderWindow::refreshLink()
+{
+    m_linkPanel->refreshLink();
+}
+
+void SenderWindow::refreshStatus()
+{
+    const SenderStatus st = m_core->status();
+
+    if (!st.sending) {
+        m_badge->setText(tr("멈춤"));
+        m_badge->setStyleSheet(QStringLiteral("background:#363c43; color:#c3c8ce;"));
+    } else if (st.onProgram) {
+        m_badge->setText(tr("방송 중"));
+        m_badge->setStyleSheet(QStringLiteral("background:#e52b2b; color:white;"));
+    } else {
+        m_badge->setText(tr("보내는 중"));
+        m_badge->setStyleSheet(QStringLiteral("background:#c8222b; color:white;"));
+    }
+
+    m_banner->setText(st.onProgram ? tr("● ORVA로 송출 중 · 방송 중") : tr("● ORVA로 송출 중"));
+    m_banner->setVisible(m_link && m_link->remoteSending());
+
+    m_send->setText(st.sending ? tr("보내기 중지") : tr("보내기 시작"));
+    // The style sheet picks the button's colours by this property; it only looks again
+    // after a re-polish.
+    if (m_send->property("sending") != QVariant(st.sending)) {
+        m_send->setProperty("sending", st.sending);
+        m_send->style()->unpolish(m_send);
+        m_send->style()->polish(m_send);
+    }
+
+    m_status->setText(statusText());
+
+    QString hint;
+    if (st.sending && st.receivers == 0)
+        hint = tr("ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, "
+                  "방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.");
+    m_hint->setText(hint);
+    m_hint->setVisible(!hint.isEmpty());
+}
+
+QString SenderWindow::statusText() const
+{
+    if (!m_failureText.isEmpty())
+        return tr("시작할 수 없습니다: %1").arg(m_failureText);
+    if (!m_settingsProblem.isEmpty())
+        return m_settingsProblem;
+    const SenderStatus st = m_core->status();
+    if (st.sending && !st.note.isEmpty())
+        return tr("화면을 가져오는 데 문제가 있습니다: %1").arg(st.note);
+    if (st.sending && st.receivers > 0) {
+        // One arg call: a "%2" in the stream name stays as it is.
+        QString text = tr("보내는 중: %1 · 받는 곳 %2 · %3×%4 · %5 fps · %6 Mbps")
+                           .arg(m_core->sendingName(), QString::number(st.receivers),
+                                QString::number(st.frameSize.width()), QString::number(st.frameSize.height()),
+                                QString::number(st.fps, 'f', 0), QString::number(st.mbps, 'f', 0));
+        if (st.onProgram)
+            text += QStringLiteral(" · ") + tr("ORVA에서 방송 중");
+        else if (st.onPreview)
+            text += QStringLiteral(" · ") + tr("ORVA 미리보기에 있음");
+        return text;
+    }
+    if (st.sending)
+        return tr("보내는 중: %1 · 받는 ORVA를 기다리는 중").arg(m_core->sendingName());
+    return tr("'보내기 시작'을 누르면 같은 네트워크의 ORVA 입력 목록에 이 화면이 나타납니다.");
+}
+
+// Whatever clicked the button (the user, the tray menu, the start-up option), the stored
+// resume flag ends up saying whether the sender runs now; a failed start stores false.
+void SenderWindow::toggleSending()
+{
+    if (m_core->isSending()) {
+        m_core->stopSending();
+        m_failureText.clear();
+    } else {
+        m_failureText.clear();
+        QString error;
+        if (!m_core->startSending(&error))
+            m_failureText = error;
+    }
+    SenderSettings s = m_core->settings();
+    s.resume = m_core->isSending();
+    m_core->applySettings(s);
+    emit settingsChanged();
+    refreshStatus();
 }
 
 void SenderWindow::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "sender/capture/CaptureLists.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,8 @@ class QVBoxLayout;
 
 namespace orva::sender {
 
+class LinkPanel;
+class OrvaLink;
 class SenderCore;
 class TargetComboBox;
 
@@ -47,6 +50,18 @@ public:
     void fitToContents();
     // The last failed start or start-with-system change, for the status line.
     QString failureText() const { return m_failureText; }
+    // Attaches the account link (not owned); the link panel stays hidden without one.
+    void setLink(OrvaLink *link);
+    // Why the settings store could not be read or written (settingsStoreProblem), shown in
+    // the status line until a later store succeeds and the shell passes an empty text.
+    void setSettingsProblem(const QString &problem);
+    // The tray menu's start/stop entry and the start-up option click this button, so they
+    // take the same steps as the user.
+    QPushButton *sendButton() const { return m_send; }
+
+    // Both rebuild their widgets from the core's status and the link's state.
+    void refreshStatus();
+    void refreshLink();
 
 signals:
     void settingsChanged();
@@ -68,15 +83,22 @@ private:
     void onAutostartClicked(bool enable);
     void onAdvancedToggled(bool open);
     void setRegionRowVisible(bool visible);
+    void toggleSending();
+    QString statusText() const;
 
     SenderCore *m_core;
     CaptureTargetLists m_lists;
     bool m_loading = false;
     QString m_failureText;
+    QString m_settingsProblem;
+    QPointer<OrvaLink> m_link;
 
     QVBoxLayout *m_outer = nullptr;
     QLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;
+    QLabel *m_badge = nullptr;
+    QLabel *m_banner = nullptr;
+    LinkPanel *m_linkPanel = nullptr;
 
     QFormLayout *m_form = nullptr;
     QLabel *m_targetLabel = nullptr;
@@ -102,6 +124,10 @@ private:
     QLabel *m_orvaOnlyLabel = nullptr;
     QLineEdit *m_orvaOnly = nullptr;
     QLabel *m_orvaOnlyHelp = nullptr;
+
+    QPushButton *m_send = nullptr;
+    QLabel *m_status = nullptr;
+    QLabel *m_hint = nullptr;
 
     QComboBox *m_language = nullptr;
     QPushButton *m_about = nullptr;

@@ -1,8 +1,15 @@
 #include "ProgramRunner.h"
 
 #include <QDir>
+#include <QFile>
 
-ProgramRunner::ProgramRunner() = default;
+ProgramRunner::ProgramRunner()
+{
+    // A private runtime folder: each run is its own single instance.
+    QDir(m_home.path()).mkdir(QStringLiteral("runtime"));
+    QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 QString ProgramRunner::programPath()
 {
@@ -18,6 +25,7 @@ QProcessEnvironment ProgramRunner::environment() const
     env.insert(QStringLiteral("HOME"), m_home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
     return env;
 }
 

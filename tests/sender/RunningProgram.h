@@ -54,11 +54,12 @@ public:
         }
         return false;
     }
+    // The exit code; -1 when it was killed or is still running after the time.
     int waitForExit(int timeoutMs = 20000)
     {
-        m_process.waitForFinished(timeoutMs);
+        const bool finished = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
         m_log += QString::fromUtf8(m_process.readAll());
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        return finished && m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     QString log() const { return m_log; }
     qint64 processId() const { return m_process.processId(); }

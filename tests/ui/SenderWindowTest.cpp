@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -416,9 +417,13 @@ TEST_F(SenderWindowTest, TabMovesThroughTheControlsTopToBottom)
     open(stored);
     QApplication::setActiveWindow(window.get());
     controls->target->setFocus();
-    const QList<QWidget *> expected = {controls->x,     controls->y,        controls->width,    controls->height,
-                                       controls->name,  controls->fps30,    controls->native,   controls->audio,
-                                       controls->autostart, controls->advanced, controls->orvaOnly, controls->language};
+    const QList<QWidget *> expected = {controls->x,         controls->y,
+                                       controls->width,     controls->height,
+                                       controls->name,      controls->fps30,
+                                       controls->native,    controls->audio,
+                                       controls->autostart, controls->advanced,
+                                       controls->orvaOnly,  static_cast<QWidget *>(window->sendButton()),
+                                       controls->language};
     for (QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();

@@ -164,8 +164,8 @@
         <translation>Klicken Sie auf „Senden starten“, dann erscheint dieser Bildschirm in der Eingangsliste von ORVA im selben Netzwerk.</translation>
     </message>
     <message>
-        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, Windows 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
-        <translation>Nicht in ORVA zu sehen? Prüfen Sie, ob beide Computer im selben Netzwerk sind und die Windows-Firewall „ORVA Riradi Dezuro“ zulässt.</translation>
+        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
+        <translation>Nicht in ORVA zu sehen? Prüfen Sie, ob beide Computer im selben Netzwerk sind und die Firewall „ORVA Riradi Dezuro“ zulässt.</translation>
     </message>
     <message>
         <source>연결 끊기</source>

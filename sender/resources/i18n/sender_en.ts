@@ -164,8 +164,8 @@
         <translation>Press 'Start Sending' and this screen appears in the input list of ORVA on the same network.</translation>
     </message>
     <message>
-        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, Windows 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
-        <translation>Not in ORVA? Check that both computers are on the same network and that Windows Firewall allows 'ORVA Riradi Dezuro'.</translation>
+        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
+        <translation>Not in ORVA? Check that both computers are on the same network and that the firewall allows 'ORVA Riradi Dezuro'.</translation>
     </message>
     <message>
         <source>연결 끊기</source>

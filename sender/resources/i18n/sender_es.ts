@@ -164,8 +164,8 @@
         <translation>Pulse «Iniciar envío» y esta pantalla aparecerá en la lista de entradas de ORVA en la misma red.</translation>
     </message>
     <message>
-        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, Windows 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
-        <translation>¿No aparece en ORVA? Compruebe que ambos equipos están en la misma red y que el Firewall de Windows permite «ORVA Riradi Dezuro».</translation>
+        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
+        <translation>¿No aparece en ORVA? Compruebe que ambos equipos están en la misma red y que el cortafuegos permite «ORVA Riradi Dezuro».</translation>
     </message>
     <message>
         <source>연결 끊기</source>

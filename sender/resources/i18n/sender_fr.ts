@@ -164,8 +164,8 @@
         <translation>Cliquez sur « Démarrer l'envoi » : cet écran apparaîtra dans la liste des entrées d'ORVA sur le même réseau.</translation>
     </message>
     <message>
-        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, Windows 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
-        <translation>Absent d'ORVA ? Vérifiez que les deux ordinateurs sont sur le même réseau et que le pare-feu Windows autorise « ORVA Riradi Dezuro ».</translation>
+        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
+        <translation>Absent d'ORVA ? Vérifiez que les deux ordinateurs sont sur le même réseau et que le pare-feu autorise « ORVA Riradi Dezuro ».</translation>
     </message>
     <message>
         <source>연결 끊기</source>

@@ -164,8 +164,8 @@
         <translation>「送信を開始」を押すと、同じネットワークにある ORVA の入力リストにこの画面が表示されます。</translation>
     </message>
     <message>
-        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, Windows 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
-        <translation>ORVA に表示されない場合: 両方のコンピューターが同じネットワークにあるか、Windows ファイアウォールで「ORVA Riradi Dezuro」が許可されているかを確認してください。</translation>
+        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
+        <translation>ORVA に表示されない場合: 両方のコンピューターが同じネットワークにあるか、ファイアウォールで「ORVA Riradi Dezuro」が許可されているかを確認してください。</translation>
     </message>
     <message>
         <source>연결 끊기</source>

@@ -164,8 +164,8 @@
         <translation>按“开始发送”后，此画面会出现在同一网络中 ORVA 的输入列表里。</translation>
     </message>
     <message>
-        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, Windows 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
-        <translation>ORVA 中看不到？请确认两台计算机在同一网络中，并且 Windows 防火墙允许“ORVA Riradi Dezuro”。</translation>
+        <source>ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, 방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.</source>
+        <translation>ORVA 中看不到？请确认两台计算机在同一网络中，并且防火墙允许“ORVA Riradi Dezuro”。</translation>
     </message>
     <message>
         <source>연결 끊기</source>

@@ -1,0 +1,110 @@
+#include "sender/shell/TrayController.h"
+
+#include "sender/core/SenderCore.h"
+#include "sender/link/OrvaLink.h"
+#include "sender/ui/Theme.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace orva::sender {
+
+namespace {
+
+constexpr int kBalloonMs = 4000;
+
+QString trayText(const char *source)
+{
+    return QCoreApplication::translate("orva::sender::main", source);
+}
+
+} // namespace
+
+TrayController::TrayController(SenderCore *core, OrvaLink *link, QObject *parent)
+    : QObject(parent), m_core(core), m_link(link), m_menu(std::make_unique<QMenu>()),
+      m_icon(std::make_unique<QSystemTrayIcon>(trayIcon(0)))
+{
+    m_shownState = 0;
+    m_open = m_menu->addAction(QString());
+    m_startStop = m_menu->addAction(QString());
+    m_menu->addSeparator();
+    m_quit = m_menu->addAction(QString());
+    m_icon->setContextMenu(m_menu.get());
+
+    connect(m_open, &QAction::triggered, this, &TrayController::openRequested);
+    connect(m_startStop, &QAction::triggered, this, &TrayController::toggleSendingRequested);
+    connect(m_quit, &QAction::triggered, this, &TrayController::quitRequested);
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    emit openRequested();
+            });
+    connect(m_core, &SenderCore::statusChanged, this, &TrayController::updateTray);
+    connect(m_core, &SenderCore::sendingChanged, this, &TrayController::updateTray);
+    if (m_link) {
+        connect(m_link, &OrvaLink::changed, this, &TrayController::updateTray);
+        connect(m_link, &OrvaLink::changed, this, &TrayController::onLinkChanged);
+    }
+    updateTray();
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    if (m_trayAvailable)
+        m_icon->show();
+}
+
+TrayController::~TrayController()
+{
+    // The menu goes first, then the icon that points to it.
+    m_icon->setContextMenu(nullptr);
+    m_menu.reset();
+}
+
+QString TrayController::toolTip() const
+{
+    QString tip = trayText("ORVA 화면 보내기");
+    const SenderStatus status = m_core->status();
+    if (status.sending) {
+        const bool remote = m_link && m_link->remoteSending();
+        tip += QStringLiteral(" \u2014 ")
+               + (remote ? trayText("ORVA로 송출 중 (받는 곳 %1)") : trayText("보내는 중 (받는 곳 %1)"))
+                     .arg(status.receivers);
+    }
+    return tip;
+}
+
+int TrayController::iconState() const
+{
+    const SenderStatus status = m_core->status();
+    if (!m_core->isSending())
+        return 0;
+    return status.onProgram ? 2 : 1;
+}
+
+void TrayController::updateTray()
+{
+    m_open->setText(trayText("열기"));
+    m_quit->setText(trayText("끝내기"));
+    m_startStop->setText(m_core->isSending() ? trayText("보내기 중지") : trayText("보내기 시작"));
+    m_icon->setToolTip(toolTip());
+    // Painting the icon again on every status tick would be waste: only on a change.
+    const int state = iconState();
+    if (state != m_shownState) {
+        m_shownState = state;
+        m_icon->setIcon(trayIcon(state));
+    }
+}
+
+void TrayController::onLinkChanged()
+{
+    const bool remote = m_link->remoteSending();
+    if (remote && !m_lastRemoteSending && QSystemTrayIcon::isSystemTrayAvailable()
+        && QSystemTrayIcon::supportsMessages()) {
+        m_icon->showMessage(trayText("ORVA 화면 보내기"),
+                            trayText("ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다."),
+                            QSystemTrayIcon::Information, kBalloonMs);
+        emit pickAnnounced();
+    }
+    m_lastRemoteSending = remote;
+}
+
+} // namespace orva::sender
