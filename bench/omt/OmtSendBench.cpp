@@ -74,8 +74,8 @@ Figures runOnce(const QImage &picture, int receivers, double seconds, bool previ
     const auto interval = std::chrono::nanoseconds(1'000'000'000 / 60);
     auto next = std::chrono::steady_clock::now();
     for (int i = 0; i < 30; ++i) {
-        sender.sendVideo(picture.constBits(), int(picture.bytesPerLine()), picture.width(), picture.height(), false,
-                         60, 1, -1);
+        sender.sendVideo(picture.constBits(), int(picture.bytesPerLine()), picture.width(), picture.height(), false, 60,
+                         1, -1);
         next += interval;
         std::this_thread::sleep_until(next);
     }
@@ -87,8 +87,8 @@ Figures runOnce(const QImage &picture, int receivers, double seconds, bool previ
     double encodeMs = 0;
     int pictures = 0;
     while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
-        if (sender.sendVideo(picture.constBits(), int(picture.bytesPerLine()), picture.width(), picture.height(),
-                             false, 60, 1, -1)) {
+        if (sender.sendVideo(picture.constBits(), int(picture.bytesPerLine()), picture.width(), picture.height(), false,
+                             60, 1, -1)) {
             encodeMs += sender.stats().encodeMs;
             ++pictures;
         }
@@ -125,8 +125,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot read %s\n", qUtf8Printable(path));
         return 1;
     }
-    std::printf("%dx%d at 60 fps for %.0f s each, CPU of the sending process (1.0 = one core)\n",
-                picture.width(), picture.height(), seconds);
+    std::printf("%dx%d at 60 fps for %.0f s each, CPU of the sending process (1.0 = one core)\n", picture.width(),
+                picture.height(), seconds);
     // The first run in a process pays for growing the heap and waking the codec's workers.
     runOnce(picture, 1, 1.0, false);
     std::printf("%-24s %7s %7s %9s %10s %8s %11s\n", "receivers", "cores", "fps", "Mb/s", "encode ms", "dropped",
@@ -137,7 +137,8 @@ int main(int argc, char **argv)
         bool preview;
         const char *label;
     };
-    for (const Run &run : {Run{1, false, "1"}, Run{2, false, "2"}, Run{4, false, "4"}, Run{4, true, "4 (one in preview)"}}) {
+    for (const Run &run :
+         {Run{1, false, "1"}, Run{2, false, "2"}, Run{4, false, "4"}, Run{4, true, "4 (one in preview)"}}) {
         const Figures f = runOnce(picture, run.receivers, seconds, run.preview);
         std::printf("%-24s %7.3f %7.1f %9.1f %10.2f %8lld %11d\n", run.label, f.cores, f.fps, f.mbps, f.encodeMs,
                     static_cast<long long>(f.dropped), f.frameBytes);

@@ -14,7 +14,8 @@ namespace {
 
 std::vector<uint8_t> readFrame(int profile)
 {
-    const std::string path = std::string(ORVA_VMX_VECTOR_DIR) + "/desktop_1920x1080_p" + std::to_string(profile) + ".vmx";
+    const std::string path = std::string(ORVA_VMX_VECTOR_DIR) + "/desktop_1920x1080_p" + std::to_string(profile)
+                             + ".vmx";
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

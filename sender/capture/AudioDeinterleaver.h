@@ -14,7 +14,10 @@ public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kChannels = 2;
 
-    explicit AudioDeinterleaver(AudioCallback onAudio) : m_onAudio(std::move(onAudio)) {}
+    explicit AudioDeinterleaver(AudioCallback onAudio)
+        : m_onAudio(std::move(onAudio))
+    {
+    }
 
     void operator()(const float *interleaved, int frames);
 

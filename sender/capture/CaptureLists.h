@@ -9,9 +9,9 @@ namespace orva::sender {
 // One capturable display, as the target list shows it.
 struct DisplayInfo
 {
-    int index = 0;  // position in the application's screen list
-    QString name;   // the screen's name
-    QSize size;     // in device pixels
+    int index = 0; // position in the application's screen list
+    QString name;  // the screen's name
+    QSize size;    // in device pixels
 };
 
 // One capturable window, as the target list shows it.

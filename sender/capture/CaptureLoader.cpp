@@ -12,7 +12,7 @@ namespace orva::sender {
 bool isWaylandSession(const CaptureSessionFacts &facts)
 {
     return !facts.waylandDisplay.isEmpty()
-        || facts.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+           || facts.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
 }
 
 CaptureDecision chooseCapture(const CaptureSessionFacts &facts)
@@ -21,8 +21,8 @@ CaptureDecision chooseCapture(const CaptureSessionFacts &facts)
         return {CaptureChoice::TestCard, QStringLiteral("sending the test card as asked")};
     if (isWaylandSession(facts)) {
         const QString why = facts.waylandDisplay.isEmpty()
-            ? QStringLiteral("XDG_SESSION_TYPE=%1").arg(facts.sessionType)
-            : QStringLiteral("WAYLAND_DISPLAY=%1").arg(facts.waylandDisplay);
+                                ? QStringLiteral("XDG_SESSION_TYPE=%1").arg(facts.sessionType)
+                                : QStringLiteral("WAYLAND_DISPLAY=%1").arg(facts.waylandDisplay);
         return {CaptureChoice::WaylandPortal,
                 QStringLiteral("a Wayland session (%1), capturing through the desktop's screen-cast portal").arg(why)};
     }

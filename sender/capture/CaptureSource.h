@@ -16,8 +16,8 @@ public:
     // Starts from the stopped state (a running source is stopped first). `fps` is a wish:
     // sources that cannot pace themselves deliver as fast as the platform does. When sound
     // is asked for but cannot be had, start still succeeds and note() says why.
-    virtual bool start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame,
-                       AudioCallback onAudio, QString *error) = 0;
+    virtual bool start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame, AudioCallback onAudio,
+                       QString *error) = 0;
     // After this returns, no callback of the previous start runs any more.
     virtual void stop() = 0;
     // The last problem worth showing next to the status; empty when there is none.

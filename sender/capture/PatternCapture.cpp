@@ -38,8 +38,8 @@ PatternCapture::~PatternCapture()
     stop();
 }
 
-bool PatternCapture::start(const CaptureTarget &, int fps, bool audio, FrameCallback onFrame,
-                           AudioCallback onAudio, QString *)
+bool PatternCapture::start(const CaptureTarget &, int fps, bool audio, FrameCallback onFrame, AudioCallback onAudio,
+                           QString *)
 {
     stop();
     m_running = true;

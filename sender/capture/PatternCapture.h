@@ -18,8 +18,8 @@ public:
     explicit PatternCapture(QSize size);
     ~PatternCapture() override;
 
-    bool start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame,
-               AudioCallback onAudio, QString *error) override;
+    bool start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame, AudioCallback onAudio,
+               QString *error) override;
     void stop() override;
     QString note() const override;
     bool capturesScreen() const override;

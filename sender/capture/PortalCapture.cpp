@@ -55,8 +55,7 @@ bool PortalCapture::start(const CaptureTarget &target, int, bool audio, FrameCal
                                                           : wayland::ScreenCastPortal::Monitor;
     const QString token = QSettings().value(restoreTokenKey(target.kind)).toString();
     qInfo("ORVA Riradi Dezuro: asking the desktop's screen-cast portal for a %s%s",
-          target.kind == CaptureKind::Window ? "window" : "screen",
-          token.isEmpty() ? "" : " (the earlier choice)");
+          target.kind == CaptureKind::Window ? "window" : "screen", token.isEmpty() ? "" : " (the earlier choice)");
     m_portal->open(types, token);
     if (audio) {
         QString problem;
@@ -79,13 +78,16 @@ void PortalCapture::onPortalStarted(int remoteFd, quint32 nodeId, QSize size, co
     const quint64 run = m_run;
     auto onError = [this, run](const QString &reason) {
         // From PipeWire's thread: the note is the GUI thread's.
-        QMetaObject::invokeMethod(this, [this, run, reason] {
-            if (run != m_run)
-                return;
-            const QString text = tr("PipeWire 화면 스트림이 끊어졌습니다: %1").arg(reason);
-            qWarning("ORVA Riradi Dezuro: screen capture: %s", qPrintable(text));
-            setNote(text);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, reason] {
+                if (run != m_run)
+                    return;
+                const QString text = tr("PipeWire 화면 스트림이 끊어졌습니다: %1").arg(reason);
+                qWarning("ORVA Riradi Dezuro: screen capture: %s", qPrintable(text));
+                setNote(text);
+            },
+            Qt::QueuedConnection);
     };
     QString error;
     if (!m_stream->start(remoteFd, nodeId, m_onFrame, onError, &error)) {

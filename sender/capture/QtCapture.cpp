@@ -127,8 +127,8 @@ bool QtCapture::resolve(const CaptureTarget &target, Grab *grab, QString *error)
     return true;
 }
 
-bool QtCapture::start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame,
-                      AudioCallback onAudio, QString *error)
+bool QtCapture::start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame, AudioCallback onAudio,
+                      QString *error)
 {
     stop();
     Grab grab;

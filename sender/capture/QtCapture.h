@@ -31,8 +31,8 @@ public:
     QtCapture();
     ~QtCapture() override;
 
-    bool start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame,
-               AudioCallback onAudio, QString *error) override;
+    bool start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame, AudioCallback onAudio,
+               QString *error) override;
     void stop() override;
     QString note() const override;
     bool capturesScreen() const override;

@@ -25,8 +25,7 @@ FramePixels preparePumpPicture(const FramePixels &view, const CaptureTarget &tar
     picture.bits = view.bits + qsizetype(area.y()) * view.bytesPerLine + qsizetype(area.x()) * 4;
 
     if (fullHd && (picture.width > kFullHd.width() || picture.height > kFullHd.height())) {
-        const QImage wrapped(picture.bits, picture.width, picture.height, picture.bytesPerLine,
-                             QImage::Format_RGB32);
+        const QImage wrapped(picture.bits, picture.width, picture.height, picture.bytesPerLine, QImage::Format_RGB32);
         QImage scaled = wrapped.scaled(kFullHd, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (scaled.width() & 1)
             scaled = scaled.copy(0, 0, scaled.width() - 1, scaled.height());

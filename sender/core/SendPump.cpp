@@ -49,8 +49,8 @@ void SendPump::tick()
     const FramePixels picture = preparePumpPicture(*view, m_target, fullHd);
     if (!isSendable(picture))
         return;
-    if (m_core->omtSender().sendVideo(picture.bits, picture.bytesPerLine, picture.width, picture.height,
-                                      false, m_fps, 1, -1)) {
+    if (m_core->omtSender().sendVideo(picture.bits, picture.bytesPerLine, picture.width, picture.height, false, m_fps,
+                                      1, -1)) {
         m_lastPicture = key;
         m_lastSentSize = QSize(picture.width, picture.height);
         m_core->notePictureSent(m_lastSentSize);

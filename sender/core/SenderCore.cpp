@@ -33,7 +33,7 @@ qint64 coreClockNs()
 bool needsRestart(const SenderSettings &a, const SenderSettings &b)
 {
     return targetToString(a.target) != targetToString(b.target) || a.fps != b.fps || a.audio != b.audio
-        || effectiveSourceName(a) != effectiveSourceName(b) || a.orvaOnly != b.orvaOnly;
+           || effectiveSourceName(a) != effectiveSourceName(b) || a.orvaOnly != b.orvaOnly;
 }
 
 } // namespace
@@ -48,8 +48,7 @@ SenderCore::SenderCore(std::unique_ptr<CaptureSource> source, QObject *parent)
     connect(&m_statusTimer, &QTimer::timeout, this, &SenderCore::updateStatus);
     connect(m_omt.get(), &vamu::omt::OmtSender::connectionsChanged, this, &SenderCore::updateStatus,
             Qt::QueuedConnection);
-    connect(m_omt.get(), &vamu::omt::OmtSender::tallyChanged, this, &SenderCore::updateStatus,
-            Qt::QueuedConnection);
+    connect(m_omt.get(), &vamu::omt::OmtSender::tallyChanged, this, &SenderCore::updateStatus, Qt::QueuedConnection);
 }
 
 SenderCore::~SenderCore()
@@ -78,7 +77,7 @@ void SenderCore::applySettings(const SenderSettings &settings)
 {
     const bool restart = m_sending && needsRestart(m_settings, settings);
     const bool movePreview = !m_sending && m_previewRunning
-        && targetToString(m_settings.target) != targetToString(settings.target);
+                             && targetToString(m_settings.target) != targetToString(settings.target);
     m_settings = settings;
     m_fullHd.store(settings.fullHd, std::memory_order_relaxed);
 
@@ -172,8 +171,8 @@ QImage SenderCore::previewImage(const QSize &size) const
     if (!view)
         return {};
     const QRect area = regionOnPicture(m_settings.target, view->width, view->height);
-    const QImage wrapped(view->bits + qsizetype(area.y()) * view->bytesPerLine + qsizetype(area.x()) * 4,
-                         area.width(), area.height(), view->bytesPerLine, QImage::Format_RGB32);
+    const QImage wrapped(view->bits + qsizetype(area.y()) * view->bytesPerLine + qsizetype(area.x()) * 4, area.width(),
+                         area.height(), view->bytesPerLine, QImage::Format_RGB32);
     // scaled() always returns an image of its own, independent of the frame's memory.
     return wrapped.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
@@ -272,8 +271,8 @@ bool SenderCore::startPreviewCapture()
     clearLatestFrame();
     QString error;
     m_source->setFrameDemand({});
-    m_previewRunning = m_source->start(m_settings.target, kPreviewFps, false, frameHandOver(),
-                                       [](const float *, int, int, int) {}, &error);
+    m_previewRunning = m_source->start(
+        m_settings.target, kPreviewFps, false, frameHandOver(), [](const float *, int, int, int) {}, &error);
     if (!m_previewRunning)
         qInfo("ORVA Riradi Dezuro: no preview capture (%s)", error.toLocal8Bit().constData());
     return m_previewRunning;

@@ -133,7 +133,7 @@ CaptureTarget targetFromString(const QString &text)
         target.display = std::max(0, toIntOrZero(pieceAt(pieces, 0)));
         // A rectangle whose far edge lies beyond the integer range cannot be held.
         const bool edgesFit = qint64(x) + width - 1 <= std::numeric_limits<int>::max()
-            && qint64(y) + height - 1 <= std::numeric_limits<int>::max();
+                              && qint64(y) + height - 1 <= std::numeric_limits<int>::max();
         if (width >= kMinRegionSide && height >= kMinRegionSide && edgesFit) {
             target.kind = CaptureKind::Region;
             target.region = QRect(x, y, width, height);

@@ -18,9 +18,9 @@ struct SenderSettings
     bool fullHd = true; // scale pictures above 1920x1080 down
     bool audio = false;
     bool autostart = false;
-    bool resume = false;  // start sending at the next launch
-    QString orvaOnly;     // the one ORVA computer that may list this source; empty: any
-    QString language;     // UI language code; empty: the system's
+    bool resume = false; // start sending at the next launch
+    QString orvaOnly;    // the one ORVA computer that may list this source; empty: any
+    QString language;    // UI language code; empty: the system's
 };
 
 // Reads the nine keys; missing or unreadable values fall back to the defaults.

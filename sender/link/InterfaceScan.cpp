@@ -46,8 +46,8 @@ QList<InterfaceDescription> systemInterfaces()
 {
     QList<InterfaceDescription> result;
     for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
-        InterfaceDescription description{interface.name(), interface.humanReadableName(), interface.type(),
-                                         interface.flags(), {}};
+        InterfaceDescription description{
+            interface.name(), interface.humanReadableName(), interface.type(), interface.flags(), {}};
         for (const QNetworkAddressEntry &entry : interface.addressEntries())
             description.addresses.append(entry.ip());
         result.append(description);

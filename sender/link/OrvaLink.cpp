@@ -144,10 +144,13 @@ void OrvaLink::post(const QString &path, const QJsonObject &body, const QByteArr
     // encrypted nor on this PC.
     const QString unsafe = unsafeUrlReason(m_config.accountUrl);
     if (!unsafe.isEmpty()) {
-        QMetaObject::invokeMethod(this, [self, callback, unsafe] {
-            if (self)
-                callback(-1, unsafe, {});
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [self, callback, unsafe] {
+                if (self)
+                    callback(-1, unsafe, {});
+            },
+            Qt::QueuedConnection);
         return;
     }
     QUrl url = m_config.accountUrl;
@@ -226,7 +229,8 @@ void OrvaLink::onPairReply(int status, const QString &errorCode, const QJsonObje
         return;
     }
     if (status == 409) {
-        //: English: This account has too many connected devices. Remove one you no longer use in ORVA Settings › My devices.
+        //: English: This account has too many connected devices. Remove one you no longer use in ORVA Settings › My
+        //: devices.
         failPairing(tr("이 계정에 연결된 기기가 너무 많습니다. ORVA 설정 › 내 기기에서 쓰지 않는 기기를 해제하세요."));
         return;
     }
@@ -343,8 +347,8 @@ void OrvaLink::onTicketReply(const QString &sentKey, int status, const QJsonObje
         revoke();
     } else if (status < 0) {
         //: English: The ORVA server address is not safe for the device key: %1
-        m_lastError = tr("ORVA 서버 주소가 기기 키를 보내기에 안전하지 않습니다: %1")
-                          .arg(unsafeUrlReason(m_config.accountUrl));
+        m_lastError =
+            tr("ORVA 서버 주소가 기기 키를 보내기에 안전하지 않습니다: %1").arg(unsafeUrlReason(m_config.accountUrl));
     } else {
         m_lastError = status == 0 ? unreachableText() : serverErrorText(QString::number(status));
     }

@@ -87,10 +87,11 @@ void OrvaLink::open()
             if (isCurrent(generation, socket))
                 onSocketLost();
         });
-        connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket, generation](QAbstractSocket::SocketError) {
-            if (isCurrent(generation, socket) && socket->state() == QAbstractSocket::UnconnectedState)
-                onSocketLost();
-        });
+        connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                [this, socket, generation](QAbstractSocket::SocketError) {
+                    if (isCurrent(generation, socket) && socket->state() == QAbstractSocket::UnconnectedState)
+                        onSocketLost();
+                });
         socket->open(relaySocketUrl(m_config.relayUrl));
     });
 }
@@ -160,7 +161,8 @@ void OrvaLink::send(const QJsonObject &message)
     const QString type = message.value(QLatin1String("t")).toString();
     QString copy;
     if (type == QLatin1String("preview")) {
-        copy = QStringLiteral("{\"t\":\"preview\",\"bytes\":%1}").arg(message.value(QLatin1String("jpeg")).toString().size());
+        copy = QStringLiteral("{\"t\":\"preview\",\"bytes\":%1}")
+                   .arg(message.value(QLatin1String("jpeg")).toString().size());
     } else if (type == QLatin1String("hello")) {
         QJsonObject masked = message;
         masked.insert(QStringLiteral("ticket"), QStringLiteral("***"));
@@ -197,9 +199,8 @@ QJsonObject OrvaLink::stateObject() const
         {QStringLiteral("net"), m_networkKind},
         {QStringLiteral("preview"), true},
         {QStringLiteral("sending"), sending},
-        {QStringLiteral("omt"),
-         QJsonObject{{QStringLiteral("name"), m_core ? m_core->omtName() : QString()},
-                     {QStringLiteral("port"), m_core ? m_core->omtPort() : 0}}},
+        {QStringLiteral("omt"), QJsonObject{{QStringLiteral("name"), m_core ? m_core->omtName() : QString()},
+                                            {QStringLiteral("port"), m_core ? m_core->omtPort() : 0}}},
         {QStringLiteral("probe"), probe},
     };
 }
@@ -318,7 +319,8 @@ void OrvaLink::onStart(const QJsonObject &message)
     const QString kind = message.value(QLatin1String("kind")).toString();
     const QString transport = message.value(QLatin1String("transport")).toString();
     if (kind != QLatin1String("screen") || transport != QLatin1String("omt")) {
-        qInfo("ORVA Riradi Dezuro: a start this version does not take (transport %s)", qPrintable(plainText(transport, 64)));
+        qInfo("ORVA Riradi Dezuro: a start this version does not take (transport %s)",
+              qPrintable(plainText(transport, 64)));
         return;
     }
     const QString input = cutText(message.value(QLatin1String("input")).toString(), kMixerInputLength);

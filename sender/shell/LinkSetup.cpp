@@ -37,8 +37,8 @@ void LinkLog::onChanged()
     m_lastError = error;
     m_lastRemote = remote;
     const char *name = QMetaEnum::fromType<OrvaLink::State>().valueToKey(state);
-    qInfo("ORVA Riradi Dezuro: link %s%s%s%s", name, remote ? ", picked by the mixer" : "",
-          error.isEmpty() ? "" : ": ", qPrintable(error));
+    qInfo("ORVA Riradi Dezuro: link %s%s%s%s", name, remote ? ", picked by the mixer" : "", error.isEmpty() ? "" : ": ",
+          qPrintable(error));
 }
 
 } // namespace orva::sender

@@ -26,8 +26,7 @@ QuitOnSignal::QuitOnSignal(QObject *parent)
     m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [] {
         char drained[16];
-        while (::read(s_pipe[0], drained, sizeof drained) > 0) {
-        }
+        while (::read(s_pipe[0], drained, sizeof drained) > 0) {}
         quitApplication();
     });
     struct sigaction action = {};

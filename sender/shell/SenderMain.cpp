@@ -107,7 +107,8 @@ int runSender(int argc, char **argv)
 
     // Before any window: --lang for this run only, else the stored choice, else the system's.
     const QString requestedLanguage = parser.isSet(QLatin1String(option::kLang))
-        ? parser.value(QLatin1String(option::kLang)) : startupSettings.language;
+                                          ? parser.value(QLatin1String(option::kLang))
+                                          : startupSettings.language;
     installLanguage(resolveLanguage(requestedLanguage, systemUiLanguages()));
     applyTheme(app);
     QApplication::setWindowIcon(appIcon());
@@ -116,8 +117,7 @@ int runSender(int argc, char **argv)
     StatusLog statusLog(&core);
 
     const PortRange ports = portRangeFromOption(parser.value(QLatin1String(option::kPort)));
-    core.setNetwork(listenAddress, ports.lowest, ports.highest,
-                    !parser.isSet(QLatin1String(option::kNoAdvertise)));
+    core.setNetwork(listenAddress, ports.lowest, ports.highest, !parser.isSet(QLatin1String(option::kNoAdvertise)));
     // The autostart entry, not the stored flag, says whether the program starts with the system.
     startupSettings.autostart = isAutostartEnabled();
     core.applySettings(startupSettings);
@@ -192,7 +192,7 @@ int runSender(int argc, char **argv)
 
     const bool trayOnly = (parser.isSet(QLatin1String(option::kAutostart))
                            || parser.isSet(QLatin1String(option::kMinimized)))
-        && trayAvailable;
+                          && trayAvailable;
     if (!trayOnly)
         showWindow();
     if (window && grab)

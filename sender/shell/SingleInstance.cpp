@@ -20,7 +20,8 @@ constexpr int kSilentClientMs = 2000;
 } // namespace
 
 SingleInstance::SingleInstance(QString serverName, QObject *parent)
-    : QObject(parent), m_path(serverPath(serverName))
+    : QObject(parent)
+    , m_path(serverPath(serverName))
 {
 }
 
@@ -64,8 +65,7 @@ bool SingleInstance::handOverOrListen()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptPending);
     if (!m_server->listen(m_path)) {
-        qWarning("ORVA Riradi Dezuro: no single-instance hand-over (%s)",
-                 qPrintable(m_server->errorString()));
+        qWarning("ORVA Riradi Dezuro: no single-instance hand-over (%s)", qPrintable(m_server->errorString()));
         delete m_server;
         m_server = nullptr;
     }

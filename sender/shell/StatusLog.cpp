@@ -23,19 +23,21 @@ void StatusLog::onStatusChanged()
     const SenderStatus status = m_core->status();
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     const bool changed = status.sending != m_last.sending || status.receivers != m_last.receivers
-        || status.onProgram != m_last.onProgram || status.onPreview != m_last.onPreview;
+                         || status.onProgram != m_last.onProgram || status.onPreview != m_last.onPreview;
     const bool rateDue = status.sending && status.receivers > 0 && nowMs - m_lastRateLineMs >= kRateLineIntervalMs;
     if (changed || rateDue) {
         const vamu::omt::OmtSenderStats stats = m_core->omtSender().stats();
-        const QString picture = status.frameSize.isValid()
-            ? QStringLiteral("%1x%2").arg(status.frameSize.width()).arg(status.frameSize.height())
-            : QStringLiteral("no picture yet");
+        const QString picture =
+            status.frameSize.isValid()
+                ? QStringLiteral("%1x%2").arg(status.frameSize.width()).arg(status.frameSize.height())
+                : QStringLiteral("no picture yet");
         const char *tally = status.onProgram ? (status.onPreview ? "program+preview" : "program")
                                              : (status.onPreview ? "preview" : "none");
-        qInfo("ORVA Riradi Dezuro: %s, receivers %d, tally %s, %s, %.1f fps, %.2f Mb/s, encode %.2f ms, %lld encoded%s%s",
-              status.sending ? "sending" : "not sending", status.receivers, tally, qPrintable(picture), status.fps,
-              status.mbps, stats.encodeMs, static_cast<long long>(stats.videoEncodes), status.note.isEmpty() ? "" : ", ",
-              qPrintable(status.note));
+        qInfo(
+            "ORVA Riradi Dezuro: %s, receivers %d, tally %s, %s, %.1f fps, %.2f Mb/s, encode %.2f ms, %lld encoded%s%s",
+            status.sending ? "sending" : "not sending", status.receivers, tally, qPrintable(picture), status.fps,
+            status.mbps, stats.encodeMs, static_cast<long long>(stats.videoEncodes), status.note.isEmpty() ? "" : ", ",
+            qPrintable(status.note));
         m_lastRateLineMs = nowMs;
     }
     m_last = status;

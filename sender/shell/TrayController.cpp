@@ -22,8 +22,11 @@ QString trayText(const char *source)
 } // namespace
 
 TrayController::TrayController(SenderCore *core, OrvaLink *link, QObject *parent)
-    : QObject(parent), m_core(core), m_link(link), m_menu(std::make_unique<QMenu>()),
-      m_icon(std::make_unique<QSystemTrayIcon>(trayIcon(0)))
+    : QObject(parent)
+    , m_core(core)
+    , m_link(link)
+    , m_menu(std::make_unique<QMenu>())
+    , m_icon(std::make_unique<QSystemTrayIcon>(trayIcon(0)))
 {
     m_shownState = 0;
     m_open = m_menu->addAction(QString());
@@ -35,11 +38,10 @@ TrayController::TrayController(SenderCore *core, OrvaLink *link, QObject *parent
     connect(m_open, &QAction::triggered, this, &TrayController::openRequested);
     connect(m_startStop, &QAction::triggered, this, &TrayController::toggleSendingRequested);
     connect(m_quit, &QAction::triggered, this, &TrayController::quitRequested);
-    connect(m_icon.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-                    emit openRequested();
-            });
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            emit openRequested();
+    });
     connect(m_core, &SenderCore::statusChanged, this, &TrayController::updateTray);
     connect(m_core, &SenderCore::sendingChanged, this, &TrayController::updateTray);
     if (m_link) {
@@ -99,8 +101,7 @@ void TrayController::onLinkChanged()
     const bool remote = m_link->remoteSending();
     if (remote && !m_lastRemoteSending && QSystemTrayIcon::isSystemTrayAvailable()
         && QSystemTrayIcon::supportsMessages()) {
-        m_icon->showMessage(trayText("ORVA 화면 보내기"),
-                            trayText("ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다."),
+        m_icon->showMessage(trayText("ORVA 화면 보내기"), trayText("ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다."),
                             QSystemTrayIcon::Information, kBalloonMs);
         emit pickAnnounced();
     }

@@ -51,8 +51,9 @@ std::unique_ptr<QDialog> createAboutBox(QWidget *parent)
                                  .arg(QLatin1String(kApplicationVersion)));
     title->setObjectName(QStringLiteral("title"));
     layout->addWidget(title);
-    auto *description = new QLabel(QCoreApplication::translate(
-        "orva::sender::SenderWindow", "이 컴퓨터의 화면을 Open Media Transport(OMT)로 같은 네트워크의 ORVA에 보냅니다."));
+    auto *description = new QLabel(
+        QCoreApplication::translate("orva::sender::SenderWindow",
+                                    "이 컴퓨터의 화면을 Open Media Transport(OMT)로 같은 네트워크의 ORVA에 보냅니다."));
     description->setWordWrap(true);
     layout->addWidget(description);
 

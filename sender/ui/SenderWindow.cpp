@@ -316,11 +316,9 @@ void SenderWindow::reloadTargets()
     m_target->clear();
 
     for (const DisplayInfo &display : m_lists.displays())
-        m_target->addItem(tr("디스플레이 %1 (%2×%3)")
-                              .arg(display.index + 1)
-                              .arg(display.size.width())
-                              .arg(display.size.height()),
-                          targetToString({CaptureKind::Display, display.index, {}, {}}));
+        m_target->addItem(
+            tr("디스플레이 %1 (%2×%3)").arg(display.index + 1).arg(display.size.width()).arg(display.size.height()),
+            targetToString({CaptureKind::Display, display.index, {}, {}}));
     for (const WindowInfo &window : m_lists.windows())
         m_target->addItem(tr("창: %1").arg(shownTitle(windowEntryLabel(window))),
                           targetToString({CaptureKind::Window, 0, window.title, {}}));

@@ -105,9 +105,7 @@ QString themeStyleSheet()
 QPalette themePalette()
 {
     QPalette palette;
-    const auto all = [&palette](QPalette::ColorRole role, const QColor &colour) {
-        palette.setColor(role, colour);
-    };
+    const auto all = [&palette](QPalette::ColorRole role, const QColor &colour) { palette.setColor(role, colour); };
     all(QPalette::Window, QColor(0x1d2126));
     all(QPalette::WindowText, QColor(0xe8eaed));
     all(QPalette::Base, QColor(0x131619));

@@ -87,12 +87,9 @@ QTranslator *loadToolkitTranslator(const QString &code)
 const QList<UiLanguage> &supportedLanguages()
 {
     static const QList<UiLanguage> languages = {
-        {QStringLiteral("ko"), QStringLiteral("한국어")},
-        {QStringLiteral("en"), QStringLiteral("English")},
-        {QStringLiteral("ja"), QStringLiteral("日本語")},
-        {QStringLiteral("zh_CN"), QStringLiteral("简体中文")},
-        {QStringLiteral("de"), QStringLiteral("Deutsch")},
-        {QStringLiteral("fr"), QStringLiteral("Français")},
+        {QStringLiteral("ko"), QStringLiteral("한국어")},  {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("ja"), QStringLiteral("日本語")},  {QStringLiteral("zh_CN"), QStringLiteral("简体中文")},
+        {QStringLiteral("de"), QStringLiteral("Deutsch")}, {QStringLiteral("fr"), QStringLiteral("Français")},
         {QStringLiteral("es"), QStringLiteral("Español")},
     };
     return languages;

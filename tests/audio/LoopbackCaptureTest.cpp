@@ -141,13 +141,12 @@ TEST(AudioDeinterleaver, PlanarChannelsWithoutAllocatingOnceGrown)
 {
     std::vector<float> planar;
     const float *seen = nullptr;
-    orva::sender::AudioDeinterleaver deinterleave(
-        [&](const float *samples, int channels, int frames, int rate) {
-            EXPECT_EQ(channels, 2);
-            EXPECT_EQ(rate, 48000);
-            planar.assign(samples, samples + channels * frames);
-            seen = samples;
-        });
+    orva::sender::AudioDeinterleaver deinterleave([&](const float *samples, int channels, int frames, int rate) {
+        EXPECT_EQ(channels, 2);
+        EXPECT_EQ(rate, 48000);
+        planar.assign(samples, samples + channels * frames);
+        seen = samples;
+    });
     const float block[] = {1, -1, 2, -2, 3, -3};
     deinterleave(block, 3);
     EXPECT_EQ(planar, (std::vector<float>{1, 2, 3, -1, -2, -3}));

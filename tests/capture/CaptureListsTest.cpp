@@ -17,9 +17,15 @@ TEST(WindowTitles, PlaceholdersAndBlanksAreLeftOut)
         bool listed;
     };
     const Case cases[] = {
-        {"Window 0x1A2B", false},        {"  Window 0xdeadbeef  ", false}, {"", false},
-        {" \t ", false},                 {"Window 0x1A2B - Editor", true}, {"Window 0x", true},
-        {"window 0x1a2b", true},         {"Window 0x1G", true},            {"터미널", true},
+        {"Window 0x1A2B", false},
+        {"  Window 0xdeadbeef  ", false},
+        {"", false},
+        {" \t ", false},
+        {"Window 0x1A2B - Editor", true},
+        {"Window 0x", true},
+        {"window 0x1a2b", true},
+        {"Window 0x1G", true},
+        {"터미널", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(isListedWindowTitle(QString::fromUtf8(c.title)), c.listed) << c.title;

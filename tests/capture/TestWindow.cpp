@@ -9,8 +9,8 @@ namespace orva::testing {
 
 using sender::x11::XcbReply;
 
-TestWindow::TestWindow(sender::x11::XcbConnection &connection, const QString &title,
-                       const QImage &picture, QPoint position, TitleKind kind)
+TestWindow::TestWindow(sender::x11::XcbConnection &connection, const QString &title, const QImage &picture,
+                       QPoint position, TitleKind kind)
     : m_connection(connection)
 {
     xcb_connection_t *c = connection.get();
@@ -24,16 +24,15 @@ TestWindow::TestWindow(sender::x11::XcbConnection &connection, const QString &ti
     xcb_create_gc(c, gc, m_background, 0, nullptr);
     // Row by row keeps each request well under the server's size limit.
     for (int y = 0; y < image.height(); ++y)
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_background, gc, uint16_t(image.width()), 1, 0,
-                      int16_t(y), 0, screen->root_depth, uint32_t(image.bytesPerLine()),
-                      image.constScanLine(y));
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_background, gc, uint16_t(image.width()), 1, 0, int16_t(y), 0,
+                      screen->root_depth, uint32_t(image.bytesPerLine()), image.constScanLine(y));
     xcb_free_gc(c, gc);
 
     m_window = xcb_generate_id(c);
     const uint32_t values[] = {m_background};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(position.x()),
-                      int16_t(position.y()), uint16_t(image.width()), uint16_t(image.height()), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXMAP, values);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(position.x()), int16_t(position.y()),
+                      uint16_t(image.width()), uint16_t(image.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXMAP, values);
     const QByteArray utf8 = title.toUtf8();
     if (kind == TitleKind::Modern) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, connection.atom("_NET_WM_NAME"),
@@ -46,8 +45,8 @@ TestWindow::TestWindow(sender::x11::XcbConnection &connection, const QString &ti
     // Ask the window manager to keep the window where it was put and undecorated-size.
     const uint32_t sizeHints[18] = {1u | 2u | 4u | 8u, uint32_t(position.x()), uint32_t(position.y()),
                                     uint32_t(image.width()), uint32_t(image.height())};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS,
-                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, sizeHints);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        sizeHints);
     xcb_map_window(c, m_window);
     xcb_flush(c);
 }
@@ -105,8 +104,8 @@ QPoint TestWindow::positionOnRoot() const
 {
     xcb_connection_t *c = m_connection.get();
     const xcb_window_t root = m_connection.screen(m_connection.defaultScreen())->root;
-    XcbReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, m_window, root, 0, 0), nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> reply(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, m_window, root, 0, 0), nullptr));
     return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
 }
 

@@ -89,8 +89,7 @@ ConfinedAvahi::Result runCommand(const QStringList &command, int timeoutMs)
     int open = 2;
     bool timedOut = false;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;
@@ -135,10 +134,8 @@ QString directoryFor(pid_t pid)
 void removeLeftovers()
 {
     const QString ip = findProgram(QStringLiteral("ip"));
-    const QString list =
-        QString::fromLocal8Bit(runCommand({ip, QStringLiteral("netns"), QStringLiteral("list")},
-                                          kStopMs)
-                                   .output);
+    const QString list = QString::fromLocal8Bit(
+        runCommand({ip, QStringLiteral("netns"), QStringLiteral("list")}, kStopMs).output);
     for (const QString &line : list.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString name = line.section(QLatin1Char(' '), 0, 0);
         if (!name.startsWith(kPrefix))
@@ -153,8 +150,7 @@ void removeLeftovers()
             ::kill(orphan.toInt(), SIGKILL);
         runCommand({ip, QStringLiteral("netns"), QStringLiteral("delete"), name}, kStopMs);
     }
-    const QStringList folders =
-        QDir(QStringLiteral("/tmp")).entryList({kPrefix + QLatin1Char('*')}, QDir::Dirs);
+    const QStringList folders = QDir(QStringLiteral("/tmp")).entryList({kPrefix + QLatin1Char('*')}, QDir::Dirs);
     for (const QString &folder : folders) {
         bool numeric = false;
         const int pid = folder.mid(kPrefix.size()).toInt(&numeric);
@@ -165,7 +161,8 @@ void removeLeftovers()
 
 } // namespace
 
-ConfinedAvahi::ConfinedAvahi() : m_namespace(kPrefix + QString::number(::getpid()))
+ConfinedAvahi::ConfinedAvahi()
+    : m_namespace(kPrefix + QString::number(::getpid()))
 {
     // Before any D-Bus connection of this process: libdbus reads the address once.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", busAddress().toLocal8Bit());
@@ -178,8 +175,7 @@ ConfinedAvahi::~ConfinedAvahi()
 
 QString ConfinedAvahi::busAddress()
 {
-    return QStringLiteral("unix:path=") + directoryFor(::getpid())
-           + QStringLiteral("/system_bus_socket");
+    return QStringLiteral("unix:path=") + directoryFor(::getpid()) + QStringLiteral("/system_bus_socket");
 }
 
 QString ConfinedAvahi::hostName()
@@ -203,14 +199,12 @@ QString ConfinedAvahi::unavailableReason()
         }
         // Root alone is not enough inside some containers: try it.
         const QString probe = kPrefix + QStringLiteral("probe-") + QString::number(::getpid());
-        const Result made = runCommand({QStringLiteral("ip"), QStringLiteral("netns"),
-                                        QStringLiteral("add"), probe},
+        const Result made = runCommand({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("add"), probe},
                                        kStopMs);
         if (made.exitCode != 0)
             return QStringLiteral("ip netns is unavailable here: %1")
                 .arg(QString::fromLocal8Bit(made.errors).trimmed());
-        runCommand({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("delete"), probe},
-                   kStopMs);
+        runCommand({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("delete"), probe}, kStopMs);
         return QString();
     }();
     return reason;
@@ -257,20 +251,21 @@ bool ConfinedAvahi::startBus(QString *error)
         return true;
     const QString socketPath = directory() + QStringLiteral("/system_bus_socket");
     QFile::remove(socketPath);
-    const QByteArray config =
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-        "<busconfig>\n"
-        "  <type>system</type>\n"
-        "  <listen>unix:path=" + socketPath.toLocal8Bit() + "</listen>\n"
-        "  <auth>EXTERNAL</auth>\n"
-        "  <policy context=\"default\">\n"
-        "    <allow user=\"*\"/>\n"
-        "    <allow own=\"*\"/>\n"
-        "    <allow send_destination=\"*\"/>\n"
-        "    <allow receive_sender=\"*\"/>\n"
-        "  </policy>\n"
-        "</busconfig>\n";
+    const QByteArray config = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                              "<busconfig>\n"
+                              "  <type>system</type>\n"
+                              "  <listen>unix:path="
+                              + socketPath.toLocal8Bit()
+                              + "</listen>\n"
+                                "  <auth>EXTERNAL</auth>\n"
+                                "  <policy context=\"default\">\n"
+                                "    <allow user=\"*\"/>\n"
+                                "    <allow own=\"*\"/>\n"
+                                "    <allow send_destination=\"*\"/>\n"
+                                "    <allow receive_sender=\"*\"/>\n"
+                                "  </policy>\n"
+                                "</busconfig>\n";
     const QString configPath = directory() + QStringLiteral("/bus.conf");
     if (!writeFile(configPath, config, error))
         return false;
@@ -304,10 +299,10 @@ bool ConfinedAvahi::createNamespace(QString *error)
     const QString ip = QStringLiteral("ip");
     const QList<QStringList> steps = {
         {ip, QStringLiteral("netns"), QStringLiteral("add"), m_namespace},
-        {ip, QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"),
-         QStringLiteral("lo"), QStringLiteral("multicast"), QStringLiteral("on")},
-        {ip, QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"),
-         QStringLiteral("lo"), QStringLiteral("up")},
+        {ip, QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+         QStringLiteral("multicast"), QStringLiteral("on")},
+        {ip, QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+         QStringLiteral("up")},
     };
     for (const QStringList &step : steps) {
         const Result result = runCommand(step, kStopMs);
@@ -325,9 +320,7 @@ void ConfinedAvahi::deleteNamespace()
 {
     if (!m_namespaceCreated)
         return;
-    runCommand({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("delete"),
-                m_namespace},
-               kStopMs);
+    runCommand({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("delete"), m_namespace}, kStopMs);
     m_namespaceCreated = false;
 }
 
@@ -341,22 +334,23 @@ bool ConfinedAvahi::startDaemon(QString *error)
     }
     const QString configPath = directory() + QStringLiteral("/avahi-daemon.conf");
     const QByteArray config = "[server]\n"
-                              "host-name=" + hostName().toLatin1() + "\n"
-                              "use-ipv4=yes\n"
-                              "use-ipv6=no\n"
-                              "allow-interfaces=lo\n"
-                              "ratelimit-interval-usec=0\n"
-                              "[wide-area]\n"
-                              "enable-wide-area=no\n"
-                              "[publish]\n"
-                              "publish-hinfo=no\n"
-                              "publish-workstation=no\n";
+                              "host-name="
+                              + hostName().toLatin1()
+                              + "\n"
+                                "use-ipv4=yes\n"
+                                "use-ipv6=no\n"
+                                "allow-interfaces=lo\n"
+                                "ratelimit-interval-usec=0\n"
+                                "[wide-area]\n"
+                                "enable-wide-area=no\n"
+                                "[publish]\n"
+                                "publish-hinfo=no\n"
+                                "publish-workstation=no\n";
     if (!writeFile(configPath, config, error))
         return false;
     const QString daemon = findProgram(QStringLiteral("avahi-daemon"));
     const QString logPath = directory() + QStringLiteral("/avahi-daemon.log");
-    const int log = ::open(logPath.toLocal8Bit().constData(),
-                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int log = ::open(logPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (log < 0) {
         *error = QStringLiteral("%1: %2").arg(logPath, errnoText());
         return false;
@@ -385,8 +379,7 @@ bool ConfinedAvahi::startDaemon(QString *error)
         if (exited)
             m_daemonPid = -1;
         if (exited || Clock::now() >= deadline) {
-            *error = QStringLiteral("avahi-daemon did not start: %1")
-                         .arg(QString::fromLocal8Bit(text).trimmed());
+            *error = QStringLiteral("avahi-daemon did not start: %1").arg(QString::fromLocal8Bit(text).trimmed());
             stopDaemon();
             return false;
         }
@@ -404,8 +397,7 @@ QStringList ConfinedAvahi::namespaceCommand() const
     return {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), m_namespace};
 }
 
-ConfinedAvahi::Result ConfinedAvahi::run(const QStringList &command, int timeoutMs,
-                                         bool insideNamespace) const
+ConfinedAvahi::Result ConfinedAvahi::run(const QStringList &command, int timeoutMs, bool insideNamespace) const
 {
     // The bus address is already in this process's environment, which children inherit.
     return runCommand(insideNamespace ? namespaceCommand() + command : command, timeoutMs);
@@ -432,11 +424,9 @@ void ConfinedAvahi::Background::stop()
     terminate(m_pid);
 }
 
-ConfinedAvahi::Background ConfinedAvahi::runInBackground(const QStringList &command,
-                                                         bool insideNamespace) const
+ConfinedAvahi::Background ConfinedAvahi::runInBackground(const QStringList &command, bool insideNamespace) const
 {
-    const Spawned started =
-        spawn(insideNamespace ? namespaceCommand() + command : command, -1, -1);
+    const Spawned started = spawn(insideNamespace ? namespaceCommand() + command : command, -1, -1);
     return Background(started.pid);
 }
 

@@ -59,8 +59,7 @@ public:
     };
     // Runs a command with the bus address set, in the test's own namespace (where the
     // daemon's services resolve to 127.0.0.1) or inside the daemon's.
-    Result run(const QStringList &command, int timeoutMs = 10000,
-               bool insideNamespace = false) const;
+    Result run(const QStringList &command, int timeoutMs = 10000, bool insideNamespace = false) const;
 
     // A command left running in the background (with the bus address set) until the
     // handle goes; for publishers or programs a test talks to while they run.
@@ -68,8 +67,14 @@ public:
     {
     public:
         Background() = default;
-        explicit Background(pid_t pid) : m_pid(pid) {}
-        Background(Background &&other) noexcept : m_pid(std::exchange(other.m_pid, -1)) {}
+        explicit Background(pid_t pid)
+            : m_pid(pid)
+        {
+        }
+        Background(Background &&other) noexcept
+            : m_pid(std::exchange(other.m_pid, -1))
+        {
+        }
         Background &operator=(Background &&other) noexcept;
         ~Background() { stop(); }
         bool isRunning(); // reaps it when it has ended

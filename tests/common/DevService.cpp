@@ -47,8 +47,7 @@ bool DevService::start(const QStringList &extraArguments, int timeoutMs)
         m_lastError = m_process.errorString();
         return false;
     }
-    static const QRegularExpression ready(
-        QStringLiteral("^ready account=(\\S+) relay=(\\S+) previews="));
+    static const QRegularExpression ready(QStringLiteral("^ready account=(\\S+) relay=(\\S+) previews="));
     const QRegularExpressionMatch match = waitForLine(ready, timeoutMs);
     if (!match.hasMatch()) {
         m_lastError = QStringLiteral("the service did not come up: %1").arg(m_errors);
@@ -112,8 +111,7 @@ QString DevService::commandAndWait(const QString &line, int timeoutMs)
     const QString word = line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     if (!command(line))
         return QString();
-    const QRegularExpression answer(
-        QStringLiteral("^(?:ok %1\\b|error %1:).*$").arg(QRegularExpression::escape(word)));
+    const QRegularExpression answer(QStringLiteral("^(?:ok %1\\b|error %1:).*$").arg(QRegularExpression::escape(word)));
     const QRegularExpressionMatch match = waitForLine(answer, timeoutMs);
     return match.captured(0);
 }

@@ -71,13 +71,13 @@ bool PulseAudioServer::start(QString *error)
     qputenv("XDG_RUNTIME_DIR", m_runtime->path().toLocal8Bit());
     qputenv("PULSE_SERVER", QByteArray("unix:") + m_runtime->path().toLocal8Bit() + "/pulse/native");
 
-    const Spawned daemon = spawn({QStringLiteral("pulseaudio"), QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                  QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
-                                  QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
-                                  QStringLiteral("--load=module-null-sink sink_name=%1 rate=48000 channels=2")
-                                      .arg(QLatin1String(kSinkName)),
-                                  QStringLiteral("--load=module-native-protocol-unix")},
-                                 -1, -1);
+    const Spawned daemon = spawn(
+        {QStringLiteral("pulseaudio"), QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
+         QStringLiteral("--log-target=stderr"),
+         QStringLiteral("--load=module-null-sink sink_name=%1 rate=48000 channels=2").arg(QLatin1String(kSinkName)),
+         QStringLiteral("--load=module-native-protocol-unix")},
+        -1, -1);
     if (daemon.pid < 0) {
         *error = daemon.error;
         stop();
@@ -105,7 +105,7 @@ bool PulseAudioServer::switchDefaultSink(const QString &name, QString *error)
     return pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                   QStringLiteral("sink_name=%1").arg(name), QStringLiteral("rate=48000"), QStringLiteral("channels=2")},
                  error)
-        && pactl({QStringLiteral("set-default-sink"), name}, error);
+           && pactl({QStringLiteral("set-default-sink"), name}, error);
 }
 
 bool PulseAudioServer::playTone(double hertz, double amplitude, double seconds, QString *error)
@@ -113,11 +113,11 @@ bool PulseAudioServer::playTone(double hertz, double amplitude, double seconds, 
     terminate(m_playerPid);
     const QString tone = m_runtime->filePath(QStringLiteral("tone.wav"));
     QProcess synth;
-    synth.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                        QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                                        QStringLiteral("16"), tone, QStringLiteral("synth"), QString::number(seconds),
-                                        QStringLiteral("sine"), QString::number(hertz), QStringLiteral("vol"),
-                                        QString::number(amplitude)});
+    synth.start(QStringLiteral("sox"),
+                {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
+                 QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+                 QString::number(seconds), QStringLiteral("sine"), QString::number(hertz), QStringLiteral("vol"),
+                 QString::number(amplitude)});
     if (!synth.waitForFinished(10000) || synth.exitCode() != 0) {
         *error = QStringLiteral("sox: %1").arg(QString::fromLocal8Bit(synth.readAllStandardError()));
         return false;

@@ -69,12 +69,13 @@ QString WaylandRig::unavailableReason()
         for (const char *program : {"sway", "swaymsg", "pipewire", "wireplumber", "pw-cli", "dbus-daemon", "dbus-send",
                                     "setpriv", "useradd"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()
-                && QStandardPaths::findExecutable(QString::fromLatin1(program), {QStringLiteral("/usr/sbin")}).isEmpty())
+                && QStandardPaths::findExecutable(QString::fromLatin1(program), {QStringLiteral("/usr/sbin")})
+                       .isEmpty())
                 return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program));
         }
-        for (const QString &file : {QStringLiteral("/usr/libexec/xdg-desktop-portal"),
-                                    QStringLiteral("/usr/libexec/xdg-permission-store"), QStringLiteral("/usr/bin/python3"),
-                                    kPatternWindow}) {
+        for (const QString &file :
+             {QStringLiteral("/usr/libexec/xdg-desktop-portal"), QStringLiteral("/usr/libexec/xdg-permission-store"),
+              QStringLiteral("/usr/bin/python3"), kPatternWindow}) {
             if (!QFileInfo(file).isExecutable())
                 return QStringLiteral("%1 is missing").arg(file);
         }
@@ -94,7 +95,8 @@ bool WaylandRig::start(QString *error)
 {
     stop();
     stopOrphans();
-    m_dir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(kPrefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX")));
+    m_dir = std::make_unique<QTemporaryDir>(
+        QDir::temp().filePath(kPrefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX")));
     if (!m_dir->isValid()) {
         *error = QStringLiteral("no folder for the rig: ") + m_dir->errorString();
         return false;
@@ -163,9 +165,9 @@ bool WaylandRig::setOutputSize(QSize size, QString *error) const
     QProcess swaymsg;
     swaymsg.setProcessEnvironment(environment());
     swaymsg.setProcessChannelMode(QProcess::MergedChannels);
-    swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("output"), QStringLiteral("HEADLESS-1"),
-                                              QStringLiteral("resolution"),
-                                              QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+    swaymsg.start(QStringLiteral("swaymsg"),
+                  {QStringLiteral("output"), QStringLiteral("HEADLESS-1"), QStringLiteral("resolution"),
+                   QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
     if (swaymsg.waitForFinished(10000) && swaymsg.exitStatus() == QProcess::NormalExit && swaymsg.exitCode() == 0)
         return true;
     *error = QStringLiteral("swaymsg: ") + QString::fromUtf8(swaymsg.readAll());

@@ -24,8 +24,8 @@ QString readDisplayNumber(int fd, pid_t server, QString *error)
     QByteArray text;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServerStartMs);
     while (!text.contains('\n')) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline
+                                                                                - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             *error = QStringLiteral("Xvfb did not report its display in time");
             return {};
@@ -73,9 +73,8 @@ bool XvfbDisplay::start(const QStringList &screens, bool withWindowManager, QStr
         *error = QStringLiteral("pipe: %1").arg(errnoText());
         return false;
     }
-    QStringList command{QStringLiteral("Xvfb"), QStringLiteral("-displayfd"),
-                        QString::number(pipeFds[1]), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-noreset")};
+    QStringList command{QStringLiteral("Xvfb"),      QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp"),        QStringLiteral("-noreset")};
     for (int i = 0; i < screens.size(); ++i)
         command << QStringLiteral("-screen") << QString::number(i) << screens.at(i);
     command << m_extraArguments;

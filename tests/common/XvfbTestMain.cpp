@@ -15,7 +15,10 @@ namespace {
 class SkipAll : public testing::Environment
 {
 public:
-    explicit SkipAll(QString reason) : m_reason(std::move(reason)) {}
+    explicit SkipAll(QString reason)
+        : m_reason(std::move(reason))
+    {
+    }
     void SetUp() override { GTEST_SKIP() << m_reason.toStdString(); }
 
 private:
@@ -40,8 +43,8 @@ int main(int argc, char **argv)
     if (listingOnly(argc, argv)) {
         problem = QStringLiteral("listing only");
     } else if (problem = orva::testing::XvfbDisplay::unavailableReason(); problem.isEmpty()) {
-        QStringList screens = QString::fromLocal8Bit(qgetenv("ORVA_TEST_XVFB_SCREENS"))
-                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QStringList screens =
+            QString::fromLocal8Bit(qgetenv("ORVA_TEST_XVFB_SCREENS")).split(QLatin1Char(','), Qt::SkipEmptyParts);
         if (screens.isEmpty())
             screens << QStringLiteral("1920x1080x24");
         xvfb.start(screens, true, &problem);

@@ -105,8 +105,7 @@ public:
     bool open(const QUrl &url)
     {
         socket.open(url);
-        return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState || closed; })
-            && !closed;
+        return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState || closed; }) && !closed;
     }
 
     void send(const Json &object)
@@ -118,20 +117,25 @@ public:
     Json take(const char *type, int timeoutMs = 5000)
     {
         Json found;
-        waitUntil([&] {
-            for (qsizetype i = 0; i < inbox.size(); ++i) {
-                if (text(inbox.at(i), "t") == QLatin1String(type)) {
-                    found = inbox.takeAt(i);
-                    return true;
+        waitUntil(
+            [&] {
+                for (qsizetype i = 0; i < inbox.size(); ++i) {
+                    if (text(inbox.at(i), "t") == QLatin1String(type)) {
+                        found = inbox.takeAt(i);
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, timeoutMs);
+                return false;
+            },
+            timeoutMs);
         return found;
     }
 
     QString errorCode() { return text(take("error"), "code"); }
-    bool waitClosed(int timeoutMs = 5000) { return waitUntil([this] { return closed; }, timeoutMs); }
+    bool waitClosed(int timeoutMs = 5000)
+    {
+        return waitUntil([this] { return closed; }, timeoutMs);
+    }
 
     QWebSocket socket;
     QList<Json> inbox;
@@ -155,8 +159,7 @@ protected:
     }
 
     // One account request, sent as the program sends it.
-    HttpReply post(const QString &request, const Json &body, const QString &bearer = QString(),
-                   int timeoutMs = 5000)
+    HttpReply post(const QString &request, const Json &body, const QString &bearer = QString(), int timeoutMs = 5000)
     {
         QUrl url = service.accountUrl();
         url.setPath(QStringLiteral("/api/pairing/") + request);
@@ -213,7 +216,8 @@ TEST_F(DevServiceTest, PairingIssuesAnIdentityThatTicketsAndForgetAccept)
     const HttpReply paired = post(QStringLiteral("pair"), pairBody(pin));
     ASSERT_EQ(paired.status, 200) << paired.raw.toStdString();
     const QString key = text(paired.body, "device_key");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^dv_[a-z0-9_-]{8,40}$")).match(text(paired.body, "device_id")).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^dv_[a-z0-9_-]{8,40}$")).match(text(paired.body, "device_id")).hasMatch());
     EXPECT_TRUE(key.startsWith(QLatin1String("dvk_")));
     EXPECT_LT(key.size(), 100);
     EXPECT_EQ(text(paired.body, "account_label"), QStringLiteral("Studio account"));
@@ -234,10 +238,10 @@ TEST_F(DevServiceTest, PairingIssuesAnIdentityThatTicketsAndForgetAccept)
 struct PairCase
 {
     const char *name;
-    const char *setup;    // a command run before the request, or empty
-    const char *pin;      // "*": the registered PIN
-    int status;           // 0: no answer
-    const char *error;    // the "error" member expected, or empty
+    const char *setup; // a command run before the request, or empty
+    const char *pin;   // "*": the registered PIN
+    int status;        // 0: no answer
+    const char *error; // the "error" member expected, or empty
 };
 
 void PrintTo(const PairCase &c, std::ostream *out)
@@ -246,8 +250,7 @@ void PrintTo(const PairCase &c, std::ostream *out)
 }
 
 class PairReplyTest : public DevServiceTest, public ::testing::WithParamInterface<PairCase>
-{
-};
+{};
 
 // The replies the program has to tell apart, each one as the service gives it.
 TEST_P(PairReplyTest, AnswersAsTold)
@@ -266,23 +269,21 @@ TEST_P(PairReplyTest, AnswersAsTold)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, PairReplyTest,
-    ::testing::Values(
-        PairCase{"Registered", "", "*", 200, ""},
-        PairCase{"Malformed", "", "ABCD234", 400, "format"},
-        PairCase{"LowerCase", "", "abcd2345", 400, "format"},
-        PairCase{"Unknown", "", "ZZZZ2222", 404, "pin_unknown"},
-        PairCase{"Forced429", "reply pair once 429 {\"error\":\"rate_limited\",\"retry_after\":61}", "*", 429,
-                 "rate_limited"},
-        PairCase{"Forced503WithoutBody", "reply pair once 503", "*", 503, ""},
-        // Not "once": the network access manager sends a cut request a second time.
-        PairCase{"ForcedClose", "reply pair close", "*", 0, ""},
-        PairCase{"ForcedHang", "reply pair hang", "*", 0, ""}),
+    ::testing::Values(PairCase{"Registered", "", "*", 200, ""}, PairCase{"Malformed", "", "ABCD234", 400, "format"},
+                      PairCase{"LowerCase", "", "abcd2345", 400, "format"},
+                      PairCase{"Unknown", "", "ZZZZ2222", 404, "pin_unknown"},
+                      PairCase{"Forced429", "reply pair once 429 {\"error\":\"rate_limited\",\"retry_after\":61}", "*",
+                               429, "rate_limited"},
+                      PairCase{"Forced503WithoutBody", "reply pair once 503", "*", 503, ""},
+                      // Not "once": the network access manager sends a cut request a second time.
+                      PairCase{"ForcedClose", "reply pair close", "*", 0, ""},
+                      PairCase{"ForcedHang", "reply pair hang", "*", 0, ""}),
     [](const ::testing::TestParamInfo<PairCase> &param) { return std::string(param.param.name); });
 
 TEST_F(DevServiceTest, AccountLimitsAndGuessingAnswerConflictAndTooMany)
 {
-    startService({QStringLiteral("--max-devices"), QStringLiteral("1"), QStringLiteral("--pair-failures"),
-                  QStringLiteral("3")});
+    startService(
+        {QStringLiteral("--max-devices"), QStringLiteral("1"), QStringLiteral("--pair-failures"), QStringLiteral("3")});
     const QString pin = service.issuePin();
     ASSERT_EQ(post(QStringLiteral("pair"), pairBody(pin)).status, 200);
     const HttpReply second = post(QStringLiteral("pair"), pairBody(pin));

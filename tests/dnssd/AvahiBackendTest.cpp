@@ -61,8 +61,7 @@ struct BrowseLog
         BrowseHandlers handlers;
         handlers.found = [this](const QString &name, bool removed) { found.add({name, removed}); };
         handlers.resolved = [this](const QString &name, const QString &host, quint16 port,
-                                   const QList<QHostAddress> &addresses,
-                                   const QMap<QString, QString> &txt) {
+                                   const QList<QHostAddress> &addresses, const QMap<QString, QString> &txt) {
             resolved.add({name, host, port, addresses, txt});
         };
         handlers.error = [this](const QString &message) { errors.add(message); };
@@ -110,8 +109,8 @@ TEST_F(AvahiBackendTest, PublishesThenABrowserFindsResolvesAndSeesItGo)
     Outcomes outcomes;
     QElapsedTimer clock;
     clock.start();
-    const int id = publisher->registerService(QStringLiteral("STUDIO.PC (Main screen)"), kType,
-                                              6401, txt, outcomes.callback());
+    const int id = publisher->registerService(QStringLiteral("STUDIO.PC (Main screen)"), kType, 6401, txt,
+                                              outcomes.callback());
     ASSERT_GT(id, 0);
     ASSERT_TRUE(outcomes.waitForCount(1));
     const qint64 latencyMs = clock.elapsed();
@@ -191,7 +190,8 @@ TEST_F(AvahiBackendTest, TwoSourcesSideBySideAndOneLeaves)
     Outcomes first;
     Outcomes second;
     const int firstId = publisher->registerService(QStringLiteral("PC (Screen 1)"), kType, 6400, {}, first.callback());
-    const int secondId = publisher->registerService(QStringLiteral("PC (Screen 2)"), kType, 6401, {}, second.callback());
+    const int secondId = publisher->registerService(QStringLiteral("PC (Screen 2)"), kType, 6401, {},
+                                                    second.callback());
     ASSERT_GT(firstId, 0);
     ASSERT_GT(secondId, firstId);
     ASSERT_TRUE(first.waitForCount(1));
@@ -224,9 +224,9 @@ TEST_F(AvahiBackendTest, ATakenNameIsPublishedUnderTheDaemonsAlternative)
     EXPECT_EQ(renamedAgain.last(), Outcome(true, QStringLiteral("PC (Screen 1) #3")));
     const QStringList lines = browseLines();
     ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
-    for (const auto &[label, port] : {std::pair{QStringLiteral("PC (Screen 1)"), 6400},
-                                      std::pair{QStringLiteral("PC (Screen 1) #2"), 6500},
-                                      std::pair{QStringLiteral("PC (Screen 1) #3"), 6501}}) {
+    for (const auto &[label, port] :
+         {std::pair{QStringLiteral("PC (Screen 1)"), 6400}, std::pair{QStringLiteral("PC (Screen 1) #2"), 6500},
+          std::pair{QStringLiteral("PC (Screen 1) #3"), 6501}}) {
         const QString field = QStringLiteral(";%1;_omt._tcp;").arg(orva::testing::avahiBrowseLabel(label));
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
             return line.contains(field) && line.contains(QStringLiteral(";%1;").arg(port));
@@ -346,11 +346,10 @@ TEST_F(AvahiBackendTest, AResolvedLinkLocalIpv6AddressIsLeftOut)
 {
     // A host that has only a link-local IPv6 address, and a service on it.
     const QString host = QStringLiteral("linklocal-only.local");
-    auto address = avahi.runInBackground({QStringLiteral("avahi-publish"), QStringLiteral("-a"),
-                                          QStringLiteral("-R"), host, QStringLiteral("fe80::1")});
-    auto service = avahi.runInBackground({QStringLiteral("avahi-publish"), QStringLiteral("-s"),
-                                          QStringLiteral("-H"), host, QStringLiteral("Far (Away)"),
-                                          kType, QStringLiteral("6600")});
+    auto address = avahi.runInBackground(
+        {QStringLiteral("avahi-publish"), QStringLiteral("-a"), QStringLiteral("-R"), host, QStringLiteral("fe80::1")});
+    auto service = avahi.runInBackground({QStringLiteral("avahi-publish"), QStringLiteral("-s"), QStringLiteral("-H"),
+                                          host, QStringLiteral("Far (Away)"), kType, QStringLiteral("6600")});
     ASSERT_TRUE(address.isRunning() && service.isRunning());
     auto finder = makeBackend();
     ASSERT_TRUE(finder);
@@ -375,9 +374,15 @@ TEST(AvahiBackendRefusal, InvalidRequestsAreRefusedAtOnceWithTheReason)
         QString error;
     } cases[] = {
         {QStringLiteral("..."), {}, QStringLiteral("DNS-SD register error -10 (Invalid service name)")},
-        {QStringLiteral("PC (A)"), {{QString(), QStringLiteral("x")}}, QStringLiteral("DNS-SD register error -9 (Invalid record)")},
-        {QStringLiteral("PC (A)"), {{QStringLiteral("a=b"), QStringLiteral("x")}}, QStringLiteral("DNS-SD register error -9 (Invalid record)")},
-        {QStringLiteral("PC (A)"), {{QStringLiteral("n"), QString(254, QLatin1Char('v'))}}, QStringLiteral("DNS-SD register error -9 (Invalid record)")},
+        {QStringLiteral("PC (A)"),
+         {{QString(), QStringLiteral("x")}},
+         QStringLiteral("DNS-SD register error -9 (Invalid record)")},
+        {QStringLiteral("PC (A)"),
+         {{QStringLiteral("a=b"), QStringLiteral("x")}},
+         QStringLiteral("DNS-SD register error -9 (Invalid record)")},
+        {QStringLiteral("PC (A)"),
+         {{QStringLiteral("n"), QString(254, QLatin1Char('v'))}},
+         QStringLiteral("DNS-SD register error -9 (Invalid record)")},
     };
     Outcomes refused;
     for (const auto &entry : cases) {
@@ -390,8 +395,8 @@ TEST(AvahiBackendRefusal, InvalidRequestsAreRefusedAtOnceWithTheReason)
     Outcomes accepted;
     QString error;
     EXPECT_GT(backend->registerService(QString(64, QLatin1Char('x')), kType, 6400,
-                                       {{QStringLiteral("n"), QString(253, QLatin1Char('v'))}},
-                                       accepted.callback(), &error),
+                                       {{QStringLiteral("n"), QString(253, QLatin1Char('v'))}}, accepted.callback(),
+                                       &error),
               0)
         << error.toStdString();
     backend->unregisterService(4711); // unknown: ignored

@@ -6,8 +6,8 @@ namespace orva::testing {
 
 QStringList avahiBrowseResolved(const ConfinedAvahi &avahi, const QString &serviceType)
 {
-    const ConfinedAvahi::Result result =
-        avahi.run({QStringLiteral("avahi-browse"), QStringLiteral("-rtp"), serviceType});
+    const ConfinedAvahi::Result result = avahi.run(
+        {QStringLiteral("avahi-browse"), QStringLiteral("-rtp"), serviceType});
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     QStringList lines;
     for (const QString &line : QString::fromUtf8(result.output).split(QLatin1Char('\n'))) {

@@ -84,8 +84,8 @@ std::optional<QByteArrayList> txtStrings(const QByteArray &packet)
 
 } // namespace
 
-std::optional<QByteArrayList> queryTxtRecord(int udpSocket, const QString &instance,
-                                             const QString &serviceType, int timeoutMs)
+std::optional<QByteArrayList> queryTxtRecord(int udpSocket, const QString &instance, const QString &serviceType,
+                                             int timeoutMs)
 {
     QByteArray query;
     appendU16(query, kQueryId);
@@ -108,8 +108,8 @@ std::optional<QByteArrayList> queryTxtRecord(int udpSocket, const QString &insta
     group.sin_family = AF_INET;
     group.sin_port = htons(5353);
     group.sin_addr.s_addr = inet_addr("224.0.0.251");
-    if (::sendto(udpSocket, query.constData(), size_t(query.size()), 0,
-                 reinterpret_cast<const sockaddr *>(&group), sizeof group)
+    if (::sendto(udpSocket, query.constData(), size_t(query.size()), 0, reinterpret_cast<const sockaddr *>(&group),
+                 sizeof group)
         < 0)
         return std::nullopt;
 

@@ -42,16 +42,18 @@ struct BackendLog
 class ScriptedBackend : public Backend
 {
 public:
-    explicit ScriptedBackend(std::shared_ptr<BackendLog> log) : m_log(std::move(log)) {}
+    explicit ScriptedBackend(std::shared_ptr<BackendLog> log)
+        : m_log(std::move(log))
+    {
+    }
     ~ScriptedBackend() override { m_log->destroyed = true; }
 
     bool startBrowse(const QString &, const BrowseHandlers &, QString *) override { return false; }
     void stopBrowse() override {}
     bool restartBrowse() override { return false; }
     void resolve(const QString &) override {}
-    int registerService(const QString &name, const QString &type, quint16 port,
-                        const QMap<QString, QString> &txt, RegisterCallback callback,
-                        QString *error) override
+    int registerService(const QString &name, const QString &type, quint16 port, const QMap<QString, QString> &txt,
+                        RegisterCallback callback, QString *error) override
     {
         if (!m_log->refusal.isEmpty()) {
             *error = m_log->refusal;
@@ -142,8 +144,9 @@ TEST_F(OmtDiscoveryTest, KeepsRecordsUnderIdsThatAreNeverReused)
 TEST_F(OmtDiscoveryTest, StatusNamesTheSourceAndTheBackendsReasonOnce)
 {
     std::vector<std::tuple<int, bool, QString>> announcements;
-    QObject::connect(&registry, &OmtDiscovery::announcementChanged,
-                     [&](int id, bool announced, const QString &text) { announcements.emplace_back(id, announced, text); });
+    QObject::connect(&registry, &OmtDiscovery::announcementChanged, [&](int id, bool announced, const QString &text) {
+        announcements.emplace_back(id, announced, text);
+    });
     const int id = registry.registerSource(QStringLiteral("PC (Screen 1)"), 6400, {});
     const int other = registry.registerSource(QStringLiteral("PC (Screen 2)"), 6401, {});
     settle();
@@ -279,7 +282,9 @@ TEST_F(OmtDiscoveryOverAvahiTest, ACollidingNameIsAnnouncedUnderTheAlternativeTh
 {
     std::vector<std::tuple<int, bool, QString>> announcements;
     QObject::connect(registry.get(), &OmtDiscovery::announcementChanged,
-                     [&](int id, bool announced, const QString &text) { announcements.emplace_back(id, announced, text); });
+                     [&](int id, bool announced, const QString &text) {
+                         announcements.emplace_back(id, announced, text);
+                     });
     const int first = registry->registerSource(QStringLiteral("PC (Screen 1)"), 6400, {});
     ASSERT_TRUE(eventually([&] { return announcements.size() == 1; }));
     const int second = registry->registerSource(QStringLiteral("PC (Screen 1)"), 6401, {});
@@ -299,8 +304,7 @@ TEST_F(OmtDiscoveryOverAvahiTest, AMissingDaemonShowsInTheStatusUntilItComes)
     const int id = registry->registerSource(QStringLiteral("PC (Screen 1)"), 6400, {});
     EXPECT_EQ(id, 1);
     ASSERT_TRUE(eventually([&] { return !registry->status().isEmpty(); }));
-    EXPECT_EQ(registry->status(),
-              QStringLiteral("PC (Screen 1): DNS-SD register error -26 (Daemon not running)"));
+    EXPECT_EQ(registry->status(), QStringLiteral("PC (Screen 1): DNS-SD register error -26 (Daemon not running)"));
 
     QString error;
     ASSERT_TRUE(avahi.startDaemon(&error)) << error.toStdString();

@@ -58,7 +58,8 @@ TEST(FullLoopTest, PairPickReceiveAndRelease)
     DevService service;
     ASSERT_TRUE(service.start()) << service.lastError().toStdString();
     ProgramRunner runner;
-    const QString dataDir = runner.environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/ORVA/RiradiDezuro");
+    const QString dataDir = runner.environment().value(QStringLiteral("XDG_DATA_HOME"))
+                            + QStringLiteral("/ORVA/RiradiDezuro");
 
     // Pair with the program's own folders and key, as its window would.
     QString key;
@@ -108,9 +109,12 @@ TEST(FullLoopTest, PairPickReceiveAndRelease)
     // The stored pairing brings the program online.
     EXPECT_EQ(service.waitForOnlineDevice(15000), id) << log.toStdString();
 
-    ASSERT_TRUE(service.commandAndWait(QStringLiteral("pick %1 start mixer-input-1").arg(id)).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(
+        service.commandAndWait(QStringLiteral("pick %1 start mixer-input-1").arg(id)).startsWith(QLatin1String("ok")));
     const QJsonObject live = messageOf(
-        service.waitForLine(QRegularExpression(QStringLiteral("^relay in c\\d+ %1 .*\"sending\":\"live\".*").arg(id)), 15000)
+        service
+            .waitForLine(QRegularExpression(QStringLiteral("^relay in c\\d+ %1 .*\"sending\":\"live\".*").arg(id)),
+                         15000)
             .captured(0));
     ASSERT_FALSE(live.isEmpty()) << service.lines().join(QLatin1Char('\n')).toStdString();
     const QJsonObject omt = live.value(QStringLiteral("omt")).toObject();
@@ -119,8 +123,8 @@ TEST(FullLoopTest, PairPickReceiveAndRelease)
 
     QProcess receiver;
     receiver.start(QStringLiteral(ORVA_BIN_DIR "/omt-receive"),
-                   {QStringLiteral("127.0.0.1:%1").arg(omt.value(QStringLiteral("port")).toInt()), QStringLiteral("--seconds"),
-                    QStringLiteral("2"), QStringLiteral("--json")});
+                   {QStringLiteral("127.0.0.1:%1").arg(omt.value(QStringLiteral("port")).toInt()),
+                    QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--json")});
     ASSERT_TRUE(receiver.waitForStarted(5000));
     const QDeadlineTimer receiving(20000);
     while (receiver.state() != QProcess::NotRunning && !receiving.hasExpired()) {
@@ -129,14 +133,17 @@ TEST(FullLoopTest, PairPickReceiveAndRelease)
     }
     ASSERT_EQ(receiver.state(), QProcess::NotRunning);
     EXPECT_EQ(receiver.exitCode(), 0) << receiver.readAllStandardError().toStdString();
-    const QJsonObject summary = QJsonDocument::fromJson(receiver.readAllStandardOutput().trimmed().split('\n').last()).object();
+    const QJsonObject summary =
+        QJsonDocument::fromJson(receiver.readAllStandardOutput().trimmed().split('\n').last()).object();
     EXPECT_GT(summary.value(QStringLiteral("videoFrames")).toInt(), 10);
     EXPECT_EQ(summary.value(QStringLiteral("info")).toString().contains(QStringLiteral("ORVA Riradi Dezuro")), true);
 
     // The mixer lets go: the program stops and says so.
-    ASSERT_TRUE(service.commandAndWait(QStringLiteral("pick %1 stop mixer-input-1").arg(id)).startsWith(QLatin1String("ok")));
-    EXPECT_TRUE(service.waitForLine(QRegularExpression(QStringLiteral("^relay in c\\d+ %1 .*\"sending\":\"\"").arg(id)), 10000)
-                    .hasMatch());
+    ASSERT_TRUE(
+        service.commandAndWait(QStringLiteral("pick %1 stop mixer-input-1").arg(id)).startsWith(QLatin1String("ok")));
+    EXPECT_TRUE(
+        service.waitForLine(QRegularExpression(QStringLiteral("^relay in c\\d+ %1 .*\"sending\":\"\"").arg(id)), 10000)
+            .hasMatch());
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     const QDeadlineTimer quitting(15000);
@@ -147,8 +154,9 @@ TEST(FullLoopTest, PairPickReceiveAndRelease)
     log += QString::fromUtf8(program.readAll());
     EXPECT_EQ(program.exitCode(), 0) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("link Online"))) << log.toStdString();
-    EXPECT_TRUE(service.waitForLine(QRegularExpression(QStringLiteral("^relay in c\\d+ %1 \\{\"t\":\"bye\"\\}").arg(id)), 5000)
-                    .hasMatch());
+    EXPECT_TRUE(
+        service.waitForLine(QRegularExpression(QStringLiteral("^relay in c\\d+ %1 \\{\"t\":\"bye\"\\}").arg(id)), 5000)
+            .hasMatch());
     // A mixer's pick is not the user's sending to resume at the next launch.
     EXPECT_FALSE(QSettings(runner.settingsFile(), QSettings::IniFormat).value(QStringLiteral("resume")).toBool());
 

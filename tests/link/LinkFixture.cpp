@@ -87,8 +87,9 @@ void LinkFixture::makeLink(std::unique_ptr<CaptureSource> source, const OrvaLink
         core->applySettings(settings);
     }
     link = std::make_unique<OrvaLink>(core.get(), linkConfig);
-    QObject::connect(link.get(), &OrvaLink::trace,
-                     [this](const QString &direction, const QString &text) { traces.append(direction + QLatin1Char(' ') + text); });
+    QObject::connect(link.get(), &OrvaLink::trace, [this](const QString &direction, const QString &text) {
+        traces.append(direction + QLatin1Char(' ') + text);
+    });
 }
 
 LinkFixture::PairOutcome LinkFixture::pair(const QString &pin, int timeoutMs)

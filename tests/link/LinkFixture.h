@@ -38,7 +38,8 @@ protected:
     // A core on a scripted capture (or the given source) and a link on it.
     void makeLink(const orva::sender::OrvaLink::Config &linkConfig);
     void makeLink() { makeLink(config()); }
-    void makeLink(std::unique_ptr<orva::sender::CaptureSource> source, const orva::sender::OrvaLink::Config &linkConfig);
+    void makeLink(std::unique_ptr<orva::sender::CaptureSource> source,
+                  const orva::sender::OrvaLink::Config &linkConfig);
 
     struct PairOutcome
     {

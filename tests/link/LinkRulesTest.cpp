@@ -17,11 +17,11 @@ TEST(LinkRulesTest, PinNormalisation)
         {QStringLiteral(" abcd 2345\t"), QStringLiteral("ABCD2345")},
         {QString::fromUtf16(u"ａｂｃｄ\u3000２３４５"), QStringLiteral("ABCD2345")},
         {QString::fromUtf16(u"ABCD\u00A02345"), QStringLiteral("ABCD2345")},
-        {QStringLiteral("ABCD0345"), QString()}, // 0
-        {QStringLiteral("ABCD1345"), QString()}, // 1
-        {QStringLiteral("ABCDO345"), QString()}, // O
-        {QStringLiteral("ABCDI345"), QString()}, // I
-        {QStringLiteral("abcdl345"), QString()}, // l → L
+        {QStringLiteral("ABCD0345"), QString()},  // 0
+        {QStringLiteral("ABCD1345"), QString()},  // 1
+        {QStringLiteral("ABCDO345"), QString()},  // O
+        {QStringLiteral("ABCDI345"), QString()},  // I
+        {QStringLiteral("abcdl345"), QString()},  // l → L
         {QStringLiteral("ABCD234"), QString()},   // 7
         {QStringLiteral("ABCD23456"), QString()}, // 9
         {QString::fromUtf16(u"ABCD234é"), QString()},
@@ -40,9 +40,10 @@ TEST(LinkRulesTest, IdentityRules)
     EXPECT_TRUE(isValidDeviceId(QStringLiteral("dv_abcdefgh")));
     EXPECT_TRUE(isValidDeviceId(QStringLiteral("dv_") + QString(40, QLatin1Char('a'))));
     EXPECT_TRUE(isValidDeviceId(QStringLiteral("dv_a-b_c0123")));
-    for (const QString &id : {QStringLiteral("dv_abcdefg"), QStringLiteral("dv_") + QString(41, QLatin1Char('a')),
-                              QStringLiteral("dv_ABCDEFGH"), QStringLiteral("xx_abcdefgh"), QStringLiteral(" dv_abcdefgh"),
-                              QStringLiteral("dv_abcdefgh\n"), QStringLiteral("dv_abcd.efgh"), QString()})
+    for (const QString &id :
+         {QStringLiteral("dv_abcdefg"), QStringLiteral("dv_") + QString(41, QLatin1Char('a')),
+          QStringLiteral("dv_ABCDEFGH"), QStringLiteral("xx_abcdefgh"), QStringLiteral(" dv_abcdefgh"),
+          QStringLiteral("dv_abcdefgh\n"), QStringLiteral("dv_abcd.efgh"), QString()})
         EXPECT_FALSE(isValidDeviceId(id)) << id.toStdString();
 
     const QString key99 = QStringLiteral("dvk_") + QString(95, QLatin1Char('k'));
@@ -65,11 +66,13 @@ TEST(LinkRulesTest, AddressesThatMayCarryTheKey)
 {
     EXPECT_EQ(relaySocketUrl(QUrl(QStringLiteral("http://127.0.0.1:8080/x?y=1#f"))),
               QUrl(QStringLiteral("ws://127.0.0.1:8080/ws?device=1")));
-    EXPECT_EQ(relaySocketUrl(QUrl(QStringLiteral("https://relay.example/"))), QUrl(QStringLiteral("wss://relay.example/ws?device=1")));
-    EXPECT_EQ(relaySocketUrl(QUrl(QStringLiteral("ftp://relay.example"))), QUrl(QStringLiteral("wss://relay.example/ws?device=1")));
+    EXPECT_EQ(relaySocketUrl(QUrl(QStringLiteral("https://relay.example/"))),
+              QUrl(QStringLiteral("wss://relay.example/ws?device=1")));
+    EXPECT_EQ(relaySocketUrl(QUrl(QStringLiteral("ftp://relay.example"))),
+              QUrl(QStringLiteral("wss://relay.example/ws?device=1")));
 
-    for (const char *safe : {"https://account.example", "wss://relay.example/ws", "http://127.0.0.1:1234", "http://[::1]:80",
-                             "ws://localhost:9/ws", "http://127.8.9.10"})
+    for (const char *safe : {"https://account.example", "wss://relay.example/ws", "http://127.0.0.1:1234",
+                             "http://[::1]:80", "ws://localhost:9/ws", "http://127.8.9.10"})
         EXPECT_TRUE(unsafeUrlReason(QUrl(QLatin1String(safe))).isEmpty()) << safe;
     for (const char *unsafe : {"http://account.example", "ws://192.168.1.2/ws", "http://10.0.0.1", "ftp://127.0.0.1",
                                "http://127.0.0.1.example.com", "not a url", ""})
@@ -78,8 +81,7 @@ TEST(LinkRulesTest, AddressesThatMayCarryTheKey)
 
 TEST(LinkRulesTest, NumbersFromPeers)
 {
-    const QJsonObject object = QJsonDocument::fromJson(
-        R"({"a":61,"b":"61","c":1e300,"d":-5,"e":2.9})").object();
+    const QJsonObject object = QJsonDocument::fromJson(R"({"a":61,"b":"61","c":1e300,"d":-5,"e":2.9})").object();
     EXPECT_EQ(integerMember(object, "a", 7), 61);
     EXPECT_EQ(integerMember(object, "b", 7), 7);
     EXPECT_EQ(integerMember(object, "missing", 7), 7);

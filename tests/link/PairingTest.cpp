@@ -25,8 +25,7 @@ QString tooManyTries(int minutes)
 }
 
 class PairingTest : public LinkFixture
-{
-};
+{};
 
 } // namespace
 
@@ -54,10 +53,14 @@ TEST_F(PairingTest, EveryFailedReplySaysWhyAndLeavesTheLinkUnpaired)
         {QStringLiteral("close"), kUnreachable},
         {QStringLiteral("hang"), kUnreachable}, // the request's time-out
         {QStringLiteral("200 {}"), serverError(QStringLiteral("answer"))},
-        {QStringLiteral("200 {\"device_id\":\"dv_SHOUTING1\",\"device_key\":\"dvk_abc\"}"), serverError(QStringLiteral("answer"))},
-        {QStringLiteral("200 {\"device_id\":\"dv_short\",\"device_key\":\"dvk_abc\"}"), serverError(QStringLiteral("answer"))},
-        {QStringLiteral("200 {\"device_id\":\"dv_abcdefgh\",\"device_key\":\"key_abc\"}"), serverError(QStringLiteral("answer"))},
-        {QStringLiteral("200 {\"device_id\":\"dv_abcdefgh\",\"device_key\":\"%1\"}").arg(key100), serverError(QStringLiteral("answer"))},
+        {QStringLiteral("200 {\"device_id\":\"dv_SHOUTING1\",\"device_key\":\"dvk_abc\"}"),
+         serverError(QStringLiteral("answer"))},
+        {QStringLiteral("200 {\"device_id\":\"dv_short\",\"device_key\":\"dvk_abc\"}"),
+         serverError(QStringLiteral("answer"))},
+        {QStringLiteral("200 {\"device_id\":\"dv_abcdefgh\",\"device_key\":\"key_abc\"}"),
+         serverError(QStringLiteral("answer"))},
+        {QStringLiteral("200 {\"device_id\":\"dv_abcdefgh\",\"device_key\":\"%1\"}").arg(key100),
+         serverError(QStringLiteral("answer"))},
     };
     for (const auto &c : cases) {
         // Not "once": the network layer may send a request again on a fresh connection
@@ -119,7 +122,8 @@ TEST_F(PairingTest, PairingIsStoredSurvivesARestartAndForgetTellsTheService)
     ASSERT_TRUE(waitForState(OrvaLink::Online));
     EXPECT_EQ(id, link->deviceId());
     // The request said who this PC is, without a bearer.
-    const QStringList requests = service.lines().filter(QRegularExpression(QStringLiteral("^http in r\\d+ POST /api/pairing/pair bearer=no ")));
+    const QStringList requests = service.lines().filter(
+        QRegularExpression(QStringLiteral("^http in r\\d+ POST /api/pairing/pair bearer=no ")));
     ASSERT_EQ(requests.size(), 1);
     const QJsonObject info = messageOf(requests.first());
     EXPECT_EQ(info.value(QStringLiteral("platform")).toString(), QStringLiteral("linux"));
@@ -240,16 +244,18 @@ TEST_F(PairingTest, TheKeyAndTicketsNeverReachATraceOrTheLog)
     const QString ticket = QStringLiteral("tk_KNOWNTICKETknownticket0123");
     makeLink();
     ASSERT_TRUE(service
-                    .commandAndWait(QStringLiteral("reply pair once 200 {\"device_id\":\"dv_knowndevice01\",\"device_key\":\"%1\","
-                                                   "\"ticket\":\"%2\",\"ticket_ttl\":1800}")
-                                        .arg(key, ticket))
+                    .commandAndWait(
+                        QStringLiteral("reply pair once 200 {\"device_id\":\"dv_knowndevice01\",\"device_key\":\"%1\","
+                                       "\"ticket\":\"%2\",\"ticket_ttl\":1800}")
+                            .arg(key, ticket))
                     .startsWith(QLatin1String("ok")));
     const PairOutcome outcome = pair(QStringLiteral("WXYZ2345"));
     ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
     // hello with the known ticket → "auth" error, then a ticket request with the known key → 401.
     ASSERT_TRUE(waitForState(OrvaLink::Revoked, 10000)) << service.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(traces.filter(QStringLiteral("\"t\":\"hello\"")).isEmpty());
-    EXPECT_FALSE(service.lines().filter(QRegularExpression(QStringLiteral("/api/pairing/ticket bearer=yes"))).isEmpty());
+    EXPECT_FALSE(
+        service.lines().filter(QRegularExpression(QStringLiteral("/api/pairing/ticket bearer=yes"))).isEmpty());
     for (const QString &line : traces + logLines) {
         EXPECT_FALSE(line.contains(QStringLiteral("KNOWNKEY"), Qt::CaseInsensitive)) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("KNOWNTICKET"), Qt::CaseInsensitive)) << line.toStdString();

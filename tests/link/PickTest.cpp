@@ -69,7 +69,8 @@ TEST_F(PickTest, StartMakesTheCoreSendAndStopEndsIt)
     waitUntil([] { return false; }, 400);
     EXPECT_FALSE(core->isSending());
     EXPECT_FALSE(link->remoteSending());
-    EXPECT_TRUE(logLines.contains(QStringLiteral("ORVA Riradi Dezuro: a start this version does not take (transport ndi)")))
+    EXPECT_TRUE(
+        logLines.contains(QStringLiteral("ORVA Riradi Dezuro: a start this version does not take (transport ndi)")))
         << logLines.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -108,7 +109,8 @@ TEST_F(PickTest, AFailedStartKeepsThePickAndSaysWhy)
     EXPECT_EQ(nextReportedSending(), QJsonValue(QStringLiteral("nomedia")));
     EXPECT_FALSE(core->isSending());
     EXPECT_FALSE(link->startedByMixer());
-    EXPECT_EQ(link->lastError(), QStringLiteral("ORVA가 이 PC를 골랐지만 보내기를 시작할 수 없습니다: display 3 not found"));
+    EXPECT_EQ(link->lastError(),
+              QStringLiteral("ORVA가 이 PC를 골랐지만 보내기를 시작할 수 없습니다: display 3 not found"));
     ASSERT_TRUE(mixer(QStringLiteral("pick %1 stop")));
     EXPECT_EQ(nextReportedSending(), QJsonValue(QString()));
 

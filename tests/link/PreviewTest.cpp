@@ -11,8 +11,7 @@ using namespace orva::sender;
 namespace {
 
 class PreviewTest : public LinkFixture
-{
-};
+{};
 
 struct SavedPreview
 {
@@ -44,7 +43,8 @@ TEST_F(PreviewTest, WatchOnSendsJpegsAtTheAskedCadenceAndSizeWatchOffStopsThem)
             sentAt.append(clock.elapsed());
     });
     clock.start();
-    ASSERT_TRUE(service.commandAndWait(QStringLiteral("watch %1 on 1 200 100").arg(id)).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(
+        service.commandAndWait(QStringLiteral("watch %1 on 1 200 100").arg(id)).startsWith(QLatin1String("ok")));
     ASSERT_TRUE(waitUntil([&] { return link->isWatched(); }));
     EXPECT_TRUE(core->isPreviewRunning());
     QList<SavedPreview> saved;
@@ -71,10 +71,12 @@ TEST_F(PreviewTest, WatchOnSendsJpegsAtTheAskedCadenceAndSizeWatchOffStopsThem)
     ASSERT_FALSE(files.isEmpty());
     EXPECT_FALSE(QImage(QDir(service.previewDir()).filePath(files.first())).isNull());
     // Traces show only the length.
-    EXPECT_FALSE(traces.filter(QRegularExpression(QStringLiteral("^out \\{\"t\":\"preview\",\"bytes\":\\d+\\}$"))).isEmpty());
+    EXPECT_FALSE(
+        traces.filter(QRegularExpression(QStringLiteral("^out \\{\"t\":\"preview\",\"bytes\":\\d+\\}$"))).isEmpty());
 
     // Limits: at most one a second, and the box clamped to 640 × 36.
-    ASSERT_TRUE(service.commandAndWait(QStringLiteral("watch %1 on 0 10000 10").arg(id)).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(
+        service.commandAndWait(QStringLiteral("watch %1 on 0 10000 10").arg(id)).startsWith(QLatin1String("ok")));
     service.skipOutput();
     const SavedPreview clamped = parsePreview(serviceLine(QStringLiteral("^preview saved "), 3000));
     EXPECT_EQ(clamped.size, QSize(64, 36));

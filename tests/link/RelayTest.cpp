@@ -34,7 +34,8 @@ TEST_F(RelayTest, HelloWelcomeAndOneStateReportPerChange)
     makeLink();
     const QString id = pairAndGoOnline();
 
-    const QStringList hellos = service.lines().filter(QRegularExpression(QStringLiteral("^relay in c\\d+ - .*\"t\":\"hello\"")));
+    const QStringList hellos = service.lines().filter(
+        QRegularExpression(QStringLiteral("^relay in c\\d+ - .*\"t\":\"hello\"")));
     ASSERT_EQ(hellos.size(), 1) << service.lines().join(QLatin1Char('\n')).toStdString();
     const QJsonObject hello = messageOf(hellos.first());
     EXPECT_EQ(hello.value(QStringLiteral("version")).toString(), QStringLiteral("0.2.0"));
@@ -45,7 +46,8 @@ TEST_F(RelayTest, HelloWelcomeAndOneStateReportPerChange)
     EXPECT_EQ(hello.value(QStringLiteral("omt")).toObject().value(QStringLiteral("port")).toInt(), 0);
     EXPECT_EQ(hello.value(QStringLiteral("omt")).toObject().value(QStringLiteral("name")).toString(), core->omtName());
     const QJsonObject probe = hello.value(QStringLiteral("probe")).toObject();
-    EXPECT_EQ(probe.value(QStringLiteral("addrs")).toVariant().toStringList(), QStringList{QStringLiteral("192.168.1.20")});
+    EXPECT_EQ(probe.value(QStringLiteral("addrs")).toVariant().toStringList(),
+              QStringList{QStringLiteral("192.168.1.20")});
     const QString probeId = probe.value(QStringLiteral("id")).toString();
     EXPECT_EQ(probeId.size(), 22);
     // The probe answers with the id the relay was told.
@@ -84,7 +86,8 @@ TEST_F(RelayTest, TicketIsRenewedOnTheOpenSocket)
     ASSERT_TRUE(service.commandAndWait(QStringLiteral("ticket-ttl 2")).startsWith(QLatin1String("ok")));
     makeLink();
     const QString id = pairAndGoOnline();
-    EXPECT_FALSE(serviceLine(QStringLiteral("^relay in c\\d+ %1 \\{\"t\":\"auth\",\"ticket\":\"\\*\\*\\*\"\\}").arg(id)).isEmpty());
+    EXPECT_FALSE(serviceLine(QStringLiteral("^relay in c\\d+ %1 \\{\"t\":\"auth\",\"ticket\":\"\\*\\*\\*\"\\}").arg(id))
+                     .isEmpty());
     EXPECT_FALSE(serviceLine(QStringLiteral("ticket renewed")).isEmpty());
     EXPECT_TRUE(traces.contains(QStringLiteral("out {\"t\":\"auth\",\"ticket\":\"***\"}")));
     // Past the first ticket's end the same socket is still up.
@@ -175,7 +178,8 @@ TEST_F(RelayTest, RevokedByTheRelayOrTheTicketRequestDeletesTheIdentity)
     // An "auth" error drops the ticket; the next connection asks for one and hears 401.
     id = pairAndGoOnline();
     ASSERT_TRUE(service.commandAndWait(QStringLiteral("error %1 auth").arg(id)).startsWith(QLatin1String("ok")));
-    ASSERT_TRUE(service.commandAndWait(QStringLiteral("reply ticket 401 {\"error\":\"revoked\"}")).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(service.commandAndWait(QStringLiteral("reply ticket 401 {\"error\":\"revoked\"}"))
+                    .startsWith(QLatin1String("ok")));
     ASSERT_TRUE(service.commandAndWait(QStringLiteral("drop %1").arg(id)).startsWith(QLatin1String("ok")));
     ASSERT_TRUE(waitForState(OrvaLink::Revoked));
     EXPECT_FALSE(serviceLine(QStringLiteral("^http in r\\d+ POST /api/pairing/ticket bearer=yes")).isEmpty());

@@ -65,20 +65,26 @@ TEST_F(SecretStoreTest, RoundTripOverwriteAndRemove)
     EXPECT_TRUE(removeSecret(nested, QStringLiteral("never-written")));
 
     // The key was made once, private to the user.
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(keyDirectory(QStringLiteral("user1"))).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
-    ASSERT_EQ(::stat(QFile::encodeName(keyDirectory(QStringLiteral("user1")) + QStringLiteral("/master-key")).constData(), &info), 0);
+    ASSERT_EQ(
+        ::stat(QFile::encodeName(keyDirectory(QStringLiteral("user1")) + QStringLiteral("/master-key")).constData(),
+               &info),
+        0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(info.st_size, 32);
 }
 
 TEST_F(SecretStoreTest, NamesFollowTheRuleAndBadOnesTouchNothing)
 {
-    for (const QString &name : {QStringLiteral("a"), QStringLiteral("0"), QStringLiteral("orva-device"), QString(64, QLatin1Char('x'))})
+    for (const QString &name :
+         {QStringLiteral("a"), QStringLiteral("0"), QStringLiteral("orva-device"), QString(64, QLatin1Char('x'))})
         EXPECT_TRUE(isValidSecretName(name)) << name.toStdString();
     for (const QString &name : {QString(), QStringLiteral("-a"), QStringLiteral("A"), QStringLiteral("orva_device"),
-                                QStringLiteral("orva.device"), QStringLiteral("../x"), QStringLiteral("orva-device\n"), QString(65, QLatin1Char('x'))}) {
+                                QStringLiteral("orva.device"), QStringLiteral("../x"), QStringLiteral("orva-device\n"),
+                                QString(65, QLatin1Char('x'))}) {
         EXPECT_FALSE(isValidSecretName(name)) << name.toStdString();
         QString error;
         EXPECT_FALSE(writeSecret(dir(), name, "x", &error));
@@ -172,7 +178,8 @@ TEST_F(SecretStoreTest, FailedWritesSayWhyAndKeepTheOldFile)
     ASSERT_TRUE(writeSecret(dir(), QStringLiteral("orva-device"), "old"));
     // A folder that takes no more bytes (a file-size limit works for root too, where
     // permissions would not).
-    struct rlimit saved {};
+    struct rlimit saved
+    {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto *previous = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit tight = saved;

@@ -111,7 +111,8 @@ TEST(OmtFrame, EveryKindComesBackFromTheReader)
 
 TEST(OmtReceiveBuffer, TakesFramesSplitAcrossReadsAndMergedInOne)
 {
-    QByteArray stream = buildMetadataFrame(QStringLiteral("first"), 1) + buildMetadataFrame(QStringLiteral("second"), 2);
+    QByteArray stream = buildMetadataFrame(QStringLiteral("first"), 1)
+                        + buildMetadataFrame(QStringLiteral("second"), 2);
     OmtReceiveBuffer bytewise;
     std::vector<QString> texts;
     OmtFrame frame;

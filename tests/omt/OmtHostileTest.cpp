@@ -39,8 +39,8 @@ constexpr int kSilentLimitMs = 300;
 
 int openFileCount()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
-                   .size());
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
 }
 
 // AddressSanitizer holds freed memory back in quarantine, so resident memory says nothing
@@ -78,7 +78,10 @@ class RawClient
 public:
     RawClient() = default;
     RawClient(const RawClient &) = delete;
-    RawClient(RawClient &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    RawClient(RawClient &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
     ~RawClient() { closeNow(); }
 
     bool connectTo(quint16 port, int receiveWindow = 0)
@@ -207,8 +210,7 @@ public:
             return false;
         m_client.sendText(QLatin1String(kSubscribeVideoText));
         m_thread = std::thread([this] {
-            while (!m_stop && m_client.countPictures(50, &m_pictures)) {
-            }
+            while (!m_stop && m_client.countPictures(50, &m_pictures)) {}
         });
         return true;
     }
@@ -357,8 +359,8 @@ TEST_F(OmtHostileTest, AttackersAreDroppedWhileOthersKeepTheirRate)
          [](RawClient &c) { c.send(frameHeader(OmtFrameType::Metadata, 4000) + QByteArray(100, 'm')); },
          "frame left unfinished"},
         {"connections that never speak", 100, [](RawClient &) {}, "without asking for anything"},
-        {"bytes that are no frames", 20,
-         [](RawClient &c) { c.send(QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n")); }, "unsupported OMT version"},
+        {"bytes that are no frames", 20, [](RawClient &c) { c.send(QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n")); },
+         "unsupported OMT version"},
     };
     for (const Attack &attack : attacks) {
         SCOPED_TRACE(attack.name);
@@ -398,7 +400,8 @@ TEST_F(OmtHostileTest, ReceiversThatStopReadingTallyGetTheCurrentOneLater)
     flipper.sendText(QLatin1String(kSubscribeMetadataText));
     ASSERT_TRUE(waitUntil([&] { return sender.connectionCount() == 7; }));
     std::atomic<int> changes{0};
-    QObject::connect(&sender, &OmtSender::tallyChanged, &sender, [&changes] { ++changes; }, Qt::DirectConnection);
+    QObject::connect(
+        &sender, &OmtSender::tallyChanged, &sender, [&changes] { ++changes; }, Qt::DirectConnection);
     for (int i = 1; i <= 2001; ++i) {
         const QString text = tallyText({false, i % 2 == 1});
         flipper.sendText(text);

@@ -63,7 +63,8 @@ TEST(OmtMetadata, TextDropsTrailingZeroBytesOnly)
 TEST(OmtMetadata, InfoTextEscapesEveryValue)
 {
     EXPECT_EQ(infoText(QStringLiteral("ORVA Riradi Dezuro"), QStringLiteral("ORVA"), QLatin1String(orva::kVersion)),
-              QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="%1" />)").arg(QLatin1String(orva::kVersion)));
+              QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="%1" />)")
+                  .arg(QLatin1String(orva::kVersion)));
     EXPECT_EQ(infoText(QStringLiteral(R"(Cats & "Dogs")"), QStringLiteral("<It's %2>"), QStringLiteral("%1")),
               QStringLiteral(R"(<OMTInfo ProductName="Cats &amp; &quot;Dogs&quot;" )"
                              R"(Manufacturer="&lt;It&#39;s %2&gt;" Version="%1" />)"));
@@ -75,7 +76,8 @@ TEST(OmtSourceName, BuildsAndSplitsNames)
     EXPECT_EQ(omtSourceName(QStringLiteral("PC"), QStringLiteral("  Screen 1 ")), QStringLiteral("PC (Screen 1)"));
     // A 70-unit name is cut to 58 to fit 63; this cut ends in a space, which goes too.
     const QString longName = QString(57, QLatin1Char('a')) + QLatin1Char(' ') + QString(12, QLatin1Char('b'));
-    EXPECT_EQ(omtSourceName(QStringLiteral("PC"), longName), QStringLiteral("PC (") + QString(57, QLatin1Char('a')) + QLatin1Char(')'));
+    EXPECT_EQ(omtSourceName(QStringLiteral("PC"), longName),
+              QStringLiteral("PC (") + QString(57, QLatin1Char('a')) + QLatin1Char(')'));
     EXPECT_EQ(omtSourceName(QStringLiteral("PC"), QString(70, QLatin1Char('n'))).size(), 63);
     const QString longMachine(70, QLatin1Char('M'));
     EXPECT_EQ(omtSourceName(longMachine, QStringLiteral("x")), longMachine + QStringLiteral(" (x)"));

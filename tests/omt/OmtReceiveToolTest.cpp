@@ -124,18 +124,16 @@ TEST_F(OmtReceiveToolTest, SavesThePictureThatWasSentAndRoundTripsTheTally)
     const QImage picture = testPicture(640, 360);
     const QString path = dir.filePath(QStringLiteral("full.png"));
     qint64 stamp = 0;
-    const ToolRun result = run({source(), QStringLiteral("--frames"), QStringLiteral("5"), QStringLiteral("--quality"),
-                                QStringLiteral("High"), QStringLiteral("--tally"), QStringLiteral("0,1"),
-                                QStringLiteral("--save"), path, QStringLiteral("--json")},
-                               [&] {
-                                   sender.sendVideo(picture.constBits(), int(picture.bytesPerLine()), 640, 360,
-                                                    false, 60, 1, ++stamp);
-                               });
+    const ToolRun result = run(
+        {source(), QStringLiteral("--frames"), QStringLiteral("5"), QStringLiteral("--quality"), QStringLiteral("High"),
+         QStringLiteral("--tally"), QStringLiteral("0,1"), QStringLiteral("--save"), path, QStringLiteral("--json")},
+        [&] { sender.sendVideo(picture.constBits(), int(picture.bytesPerLine()), 640, 360, false, 60, 1, ++stamp); });
     ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
     const QJsonObject summary = result.summary();
     EXPECT_EQ(summary.value(QStringLiteral("videoFrames")).toInt(), 5);
     EXPECT_EQ(summary.value(QStringLiteral("info")).toString(),
-              QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="%1" />)").arg(QLatin1String(orva::kVersion)));
+              QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="%1" />)")
+                  .arg(QLatin1String(orva::kVersion)));
     // The receiver said "on program"; the sender's combined tally came back saying so.
     EXPECT_EQ(summary.value(QStringLiteral("tally")).toString(), tallyText({false, true}));
 
@@ -153,8 +151,8 @@ TEST_F(OmtReceiveToolTest, PreviewFramesDecodeAtAnEighth)
     const ToolRun result = run({source(), QStringLiteral("--preview"), QStringLiteral("--frames"), QStringLiteral("3"),
                                 QStringLiteral("--save"), path, QStringLiteral("--json")},
                                [&] {
-                                   sender.sendVideo(picture.constBits(), int(picture.bytesPerLine()), 640, 360,
-                                                    false, 60, 1, -1);
+                                   sender.sendVideo(picture.constBits(), int(picture.bytesPerLine()), 640, 360, false,
+                                                    60, 1, -1);
                                });
     ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
     ASSERT_GE(result.lines.size(), 2u);
@@ -190,7 +188,8 @@ TEST_F(OmtReceiveToolTest, FailsWhenItCannotConnectOrNothingArrives)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 unusedPort = closed.serverPort();
     closed.close();
-    ToolRun result = run({QStringLiteral("127.0.0.1:%1").arg(unusedPort), QStringLiteral("--seconds"), QStringLiteral("2")});
+    ToolRun result = run(
+        {QStringLiteral("127.0.0.1:%1").arg(unusedPort), QStringLiteral("--seconds"), QStringLiteral("2")});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.errors.contains(QStringLiteral("cannot connect"))) << result.errors.toStdString();
 
@@ -208,7 +207,11 @@ namespace {
 class ScriptedSender
 {
 public:
-    explicit ScriptedSender(QByteArray script) : m_script(std::move(script)) { m_server.listen(QHostAddress::LocalHost, 0); }
+    explicit ScriptedSender(QByteArray script)
+        : m_script(std::move(script))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
     QString source() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
     void feed()
     {
@@ -228,15 +231,18 @@ private:
 
 TEST_F(OmtReceiveToolTest, ShowsTheSendersInfoOnceEscapedAndCut)
 {
-    const QByteArray info = "<OMTInfo ProductName=\"\x1b[2J\nFAKE LINE\" Version=\"" + QByteArray(1024 * 1024, 'v') + "\" />";
+    const QByteArray info = "<OMTInfo ProductName=\"\x1b[2J\nFAKE LINE\" Version=\"" + QByteArray(1024 * 1024, 'v')
+                            + "\" />";
     ScriptedSender fake(buildMetadataFrame(info, 0));
-    const ToolRun result = run({fake.source(), QStringLiteral("--no-video"), QStringLiteral("--seconds"), QStringLiteral("2.5")},
+    const ToolRun result = run({fake.source(), QStringLiteral("--no-video"), QStringLiteral("--seconds"),
+                                QStringLiteral("2.5")},
                                [&] { fake.feed(); });
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     EXPECT_EQ(result.output.count("info "), 1) << result.output.left(2000).toStdString();
     EXPECT_FALSE(result.output.contains('\x1b'));
     EXPECT_FALSE(result.output.contains("\nFAKE LINE"));
-    EXPECT_TRUE(result.output.contains("ProductName=\"\\u001b[2J\\u000aFAKE LINE\"")) << result.output.left(2000).toStdString();
+    EXPECT_TRUE(result.output.contains("ProductName=\"\\u001b[2J\\u000aFAKE LINE\""))
+        << result.output.left(2000).toStdString();
     EXPECT_TRUE(result.output.contains("... (1048627 characters)")) << result.output.left(2000).toStdString();
     EXPECT_LT(result.output.size(), 4096);
 }

@@ -30,7 +30,8 @@ using namespace vamu::omt;
 
 namespace {
 
-const QString kInfo = QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="%1" />)").arg(QLatin1String(orva::kVersion));
+const QString kInfo = QStringLiteral(R"(<OMTInfo ProductName="ORVA Riradi Dezuro" Manufacturer="ORVA" Version="%1" />)")
+                          .arg(QLatin1String(orva::kVersion));
 
 OmtSenderConfig loopbackConfig()
 {
@@ -234,9 +235,12 @@ TEST_F(OmtSenderTest, CombinesTallyAndTellsMetadataSubscribers)
     startSender();
     QObject context;
     std::vector<TallyEvent> events;
-    QObject::connect(&sender, &OmtSender::tallyChanged, &context,
-                     [&events](bool preview, bool program) { events.push_back({preview, program}); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &sender, &OmtSender::tallyChanged, &context,
+        [&events](bool preview, bool program) {
+            events.push_back({preview, program});
+        },
+        Qt::QueuedConnection);
 
     TestReceiver watcher;
     TestReceiver onAir;
@@ -443,12 +447,9 @@ TEST_F(OmtSenderTest, SoundBlocksAreCheckedAndPacked)
         int rate;
     };
     const Refused refused[] = {
-        {"no planes", nullptr, 2, 480, 48000},
-        {"no channels", block.data(), 0, 480, 48000},
-        {"33 channels", block.data(), 33, 480, 48000},
-        {"no samples", block.data(), 2, 0, 48000},
-        {"no rate", block.data(), 2, 480, 0},
-        {"over 1 MiB", block.data(), 2, 131073, 48000},
+        {"no planes", nullptr, 2, 480, 48000},         {"no channels", block.data(), 0, 480, 48000},
+        {"33 channels", block.data(), 33, 480, 48000}, {"no samples", block.data(), 2, 0, 48000},
+        {"no rate", block.data(), 2, 480, 0},          {"over 1 MiB", block.data(), 2, 131073, 48000},
     };
     for (const Refused &r : refused)
         EXPECT_FALSE(sender.sendAudio(r.planes, r.channels, r.samples, r.rate, -1)) << r.what;
@@ -481,8 +482,7 @@ TEST_F(OmtSenderTest, SoundBlocksAreCheckedAndPacked)
 }
 
 class SenderBacklogTest : public OmtSenderTest, public ::testing::WithParamInterface<OmtFrameType>
-{
-};
+{};
 
 TEST_P(SenderBacklogTest, SlowReceiverLosesWholeFramesOthersGetAll)
 {
@@ -504,8 +504,7 @@ TEST_P(SenderBacklogTest, SlowReceiverLosesWholeFramesOthersGetAll)
     // Enough data to fill the kernel's socket buffers on both ends and then the backlog.
     const int frames = video ? 160 : 80;
     for (int i = 0; i < frames; ++i) {
-        const bool sent = video ? sendPicture(picture, i)
-                                : sender.sendAudio(sound.data(), 2, 65536, 48000, i);
+        const bool sent = video ? sendPicture(picture, i) : sender.sendAudio(sound.data(), 2, 65536, 48000, i);
         ASSERT_TRUE(sent) << i;
         // The fast receiver reads every frame before the next is sent, so it never backs up.
         const std::optional<OmtFrame> frame = fast.nextFrameOfType(GetParam());
@@ -531,8 +530,7 @@ TEST_P(SenderBacklogTest, SlowReceiverLosesWholeFramesOthersGetAll)
     EXPECT_EQ(got.front().timestamp, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(VideoAndAudio, SenderBacklogTest,
-                         ::testing::Values(OmtFrameType::Video, OmtFrameType::Audio),
+INSTANTIATE_TEST_SUITE_P(VideoAndAudio, SenderBacklogTest, ::testing::Values(OmtFrameType::Video, OmtFrameType::Audio),
                          [](const auto &param) { return param.param == OmtFrameType::Video ? "Video" : "Audio"; });
 
 TEST_F(OmtSenderTest, StopUnderLoadEndsEverySend)
@@ -602,8 +600,9 @@ TEST_F(OmtSenderTest, StopReportsAndRestartDropsReceivers)
 {
     QObject context;
     std::vector<int> counts;
-    QObject::connect(&sender, &OmtSender::connectionsChanged, &context, [&counts](int n) { counts.push_back(n); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &sender, &OmtSender::connectionsChanged, &context, [&counts](int n) { counts.push_back(n); },
+        Qt::QueuedConnection);
     sender.stop();
     QCoreApplication::processEvents();
     EXPECT_TRUE(counts.empty()) << "stopping a stopped sender says nothing";

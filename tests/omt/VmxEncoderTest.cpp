@@ -17,8 +17,8 @@ bool encodePicture(VmxEncoder &encoder, const QImage &picture, int quality, int 
 {
     QByteArray ignored;
     int ignoredLength = 0;
-    return encoder.encode(picture.constBits(), int(picture.bytesPerLine()), picture.width(), picture.height(),
-                          false, quality, fps, out ? out : &ignored, previewLength ? previewLength : &ignoredLength);
+    return encoder.encode(picture.constBits(), int(picture.bytesPerLine()), picture.width(), picture.height(), false,
+                          quality, fps, out ? out : &ignored, previewLength ? previewLength : &ignoredLength);
 }
 
 } // namespace

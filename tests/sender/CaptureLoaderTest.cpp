@@ -17,18 +17,23 @@ TEST(CaptureLoader, ChoiceAndItsReason)
         {{false, QStringLiteral("xcb"), true, {}, {}, {}}, CaptureChoice::X11, "X11"},
         {{false, QStringLiteral("offscreen"), false, {}, {}, {}}, CaptureChoice::TestCard, "\"offscreen\" platform"},
         {{false, QStringLiteral("wayland"), false, {}, {}, {}}, CaptureChoice::TestCard, "\"wayland\" platform"},
-        {{false, QStringLiteral("xcb"), false, QStringLiteral("cannot open X display :9"), {}, {}}, CaptureChoice::TestCard,
+        {{false, QStringLiteral("xcb"), false, QStringLiteral("cannot open X display :9"), {}, {}},
+         CaptureChoice::TestCard,
          "cannot open X display :9"},
         {{false, QStringLiteral("wayland"), false, {}, QStringLiteral("wayland-0"), QStringLiteral("wayland")},
-         CaptureChoice::WaylandPortal, "WAYLAND_DISPLAY=wayland-0"},
+         CaptureChoice::WaylandPortal,
+         "WAYLAND_DISPLAY=wayland-0"},
         // Xwayland gives a Wayland session an X display too; an X grab would see only the X clients.
         {{false, QStringLiteral("xcb"), true, {}, QStringLiteral("wayland-1"), QStringLiteral("wayland")},
-         CaptureChoice::WaylandPortal, "screen-cast portal"},
-        {{false, QStringLiteral("xcb"), true, {}, {}, QStringLiteral("wayland")}, CaptureChoice::WaylandPortal,
+         CaptureChoice::WaylandPortal,
+         "screen-cast portal"},
+        {{false, QStringLiteral("xcb"), true, {}, {}, QStringLiteral("wayland")},
+         CaptureChoice::WaylandPortal,
          "XDG_SESSION_TYPE=wayland"},
         {{false, QStringLiteral("xcb"), true, {}, {}, QStringLiteral("x11")}, CaptureChoice::X11, "X11"},
         {{true, QStringLiteral("wayland"), false, {}, QStringLiteral("wayland-0"), QStringLiteral("wayland")},
-         CaptureChoice::TestCard, "test card as asked"},
+         CaptureChoice::TestCard,
+         "test card as asked"},
     };
     for (const Case &c : cases) {
         const CaptureDecision decision = chooseCapture(c.facts);

@@ -11,7 +11,7 @@ TEST(CommandLine, PortOptionRule)
     {
         const char *value;
         int lowest, highest;
-    } cases[] = {{"7000", 7000, 7000}, {"1", 1, 1}, {"0", 6400, 6600}, {"-5", 6400, 6600},
+    } cases[] = {{"7000", 7000, 7000}, {"1", 1, 1},      {"0", 6400, 6600},   {"-5", 6400, 6600},
                  {"x", 6400, 6600},    {"", 6400, 6600}, {"70.5", 6400, 6600}};
     for (const auto &c : cases) {
         const PortRange range = portRangeFromOption(QString::fromLatin1(c.value));

@@ -14,7 +14,7 @@ namespace {
 const QSize kCard(1920, 1080);
 constexpr QRgb kWhite = 0xffffffff;
 constexpr QRgb kBlack = 0xff000000;
-constexpr QRgb kSquare = 0xffc8222b;  // (200, 34, 43)
+constexpr QRgb kSquare = 0xffc8222b; // (200, 34, 43)
 constexpr QRgb kBackground = 0xff1d2126;
 
 std::vector<bool> counterBits(const QImage &card)
@@ -80,9 +80,9 @@ TEST(PatternCard, BarsAndBackground)
     const QRgb bars[] = {kWhite, 0xffffff00, 0xff00ffff, 0xff00ff00, 0xffff00ff, 0xffff0000, 0xff0000ff, kBlack};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(card.pixel(i * 240 + 100, 300), bars[i]) << "bar " << i;
-    EXPECT_EQ(card.pixel(100, 134), kBlack);           // counter block above the bars
-    EXPECT_EQ(card.pixel(100, 135), kWhite);           // first bar row
-    EXPECT_EQ(card.pixel(100, 944), kWhite);           // last bar row (135 + 810 - 1)
+    EXPECT_EQ(card.pixel(100, 134), kBlack); // counter block above the bars
+    EXPECT_EQ(card.pixel(100, 135), kWhite); // first bar row
+    EXPECT_EQ(card.pixel(100, 944), kWhite); // last bar row (135 + 810 - 1)
     EXPECT_EQ(card.pixel(100, 945), kBackground);
     EXPECT_EQ(card.pixel(1919, 1079), kBackground);
 }
@@ -92,7 +92,8 @@ TEST(PatternCapture, DeliversNumberedFramesAtTheAskedRate)
     PatternCapture capture(QSize(64, 48));
     std::mutex lock;
     std::vector<std::pair<int, qint64>> frames; // counter value, timestamp
-    const bool started = capture.start({}, 30, false,
+    const bool started = capture.start(
+        {}, 30, false,
         [&](const CapturedFrame &frame) {
             std::lock_guard guard(lock);
             int value = 0;
@@ -122,7 +123,8 @@ TEST(PatternCapture, SlowRatesGiveOneFrameASecond)
     for (int fps : {0, 1}) {
         PatternCapture capture(QSize(32, 32));
         std::atomic<int> count{0};
-        capture.start({}, fps, false, [&](const CapturedFrame &) { ++count; }, {}, nullptr);
+        capture.start(
+            {}, fps, false, [&](const CapturedFrame &) { ++count; }, {}, nullptr);
         QThread::msleep(400);
         capture.stop();
         EXPECT_EQ(count, 1) << "fps " << fps;
@@ -136,7 +138,8 @@ TEST(PatternCapture, ToneIsContinuousAcrossBlocksAndEqualInBothChannels)
     std::vector<float> channel0;
     bool channelsEqual = true;
     bool shapeOk = true;
-    capture.start({}, 30, true, {},  // no picture callback: audio must run anyway
+    capture.start(
+        {}, 30, true, {}, // no picture callback: audio must run anyway
         [&](const float *samples, int channels, int count, int rate) {
             std::lock_guard guard(lock);
             shapeOk = shapeOk && channels == 2 && count == 480 && rate == 48000;
@@ -169,12 +172,16 @@ TEST(PatternCapture, RestartReplacesTheCallbacksAndStopIsHarmless)
 
     std::atomic<int> first{0};
     std::atomic<int> second{0};
-    capture.start({}, 60, false, [&](const CapturedFrame &) { ++first; }, {}, nullptr);
+    capture.start(
+        {}, 60, false, [&](const CapturedFrame &) { ++first; }, {}, nullptr);
     QThread::msleep(100);
-    ASSERT_TRUE(capture.start({}, 60, false, [&](const CapturedFrame &f) {
-        EXPECT_TRUE(f.hasPicture());
-        ++second;
-    }, {}, nullptr));
+    ASSERT_TRUE(capture.start(
+        {}, 60, false,
+        [&](const CapturedFrame &f) {
+            EXPECT_TRUE(f.hasPicture());
+            ++second;
+        },
+        {}, nullptr));
     const int firstAtRestart = first;
     QThread::msleep(100);
     capture.stop();

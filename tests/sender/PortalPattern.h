@@ -30,13 +30,13 @@ inline bool nearEdge(int x, int y, int band)
     const bool inSquareRows = y >= cy - 50 - band && y < cy + 50 + band;
     const bool inSquareColumns = x >= cx - 50 - band && x < cx + 50 + band;
     return near(x, cx) || near(y, cy) || (inSquareRows && (near(x, cx - 50) || near(x, cx + 50)))
-        || (inSquareColumns && (near(y, cy - 50) || near(y, cy + 50)));
+           || (inSquareColumns && (near(y, cy - 50) || near(y, cy + 50)));
 }
 
 struct Comparison
 {
-    int worst = 0;       // largest channel difference away from the edges
-    int compared = 0;    // pixels compared
+    int worst = 0;    // largest channel difference away from the edges
+    int compared = 0; // pixels compared
     QPoint worstAt;
 };
 

@@ -60,12 +60,14 @@ protected:
         QSignalSpy started(portal.get(), &ScreenCastPortal::started);
         QSignalSpy failed(portal.get(), &ScreenCastPortal::failed);
         portal->open(ScreenCastPortal::Monitor, QString());
-        ASSERT_TRUE(started.wait(15000)) << (failed.isEmpty() ? "no answer" : failed.first().first().toString().toStdString());
+        ASSERT_TRUE(started.wait(15000)) << (failed.isEmpty() ? "no answer"
+                                                              : failed.first().first().toString().toStdString());
         const QList<QVariant> arguments = started.first();
         EXPECT_EQ(arguments.at(2).toSize(), portal_pattern::kScreen);
         QString error;
-        ASSERT_TRUE(stream.start(arguments.at(0).toInt(), arguments.at(1).toUInt(), std::move(onFrame),
-                                 [this](const QString &reason) { streamError = reason; }, &error))
+        ASSERT_TRUE(stream.start(
+            arguments.at(0).toInt(), arguments.at(1).toUInt(), std::move(onFrame),
+            [this](const QString &reason) { streamError = reason; }, &error))
             << error.toStdString();
     }
 

@@ -62,8 +62,8 @@ TEST_F(ProgramAdvertise, ProgramAnnouncesItselfWhileSendingAndWithdrawsAtQuit)
     QProcess program;
     program.setProcessEnvironment(runner.environment()); // carries the private bus address
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(ProgramRunner::programPath(),
-                  {"--fake-capture", "--start", "--no-link", "--bind", "127.0.0.1", "--port", "0", "--quit-after", "20"});
+    program.start(ProgramRunner::programPath(), {"--fake-capture", "--start", "--no-link", "--bind", "127.0.0.1",
+                                                 "--port", "0", "--quit-after", "20"});
     ASSERT_TRUE(program.waitForStarted());
 
     const QString instance = vamu::omt::shortHostName() + " (Stage)";

@@ -20,8 +20,9 @@ namespace {
 
 bool near(QRgb pixel, QRgb expected, int tolerance = 24)
 {
-    return std::abs(qRed(pixel) - qRed(expected)) <= tolerance && std::abs(qGreen(pixel) - qGreen(expected)) <= tolerance
-        && std::abs(qBlue(pixel) - qBlue(expected)) <= tolerance;
+    return std::abs(qRed(pixel) - qRed(expected)) <= tolerance
+           && std::abs(qGreen(pixel) - qGreen(expected)) <= tolerance
+           && std::abs(qBlue(pixel) - qBlue(expected)) <= tolerance;
 }
 
 class ProgramCapture : public testing::Test
@@ -47,10 +48,12 @@ protected:
     }
     std::unique_ptr<RunningProgram> startProgram()
     {
-        auto program = std::make_unique<RunningProgram>(
-            environment(), QStringList{"--start", "--no-link", "--no-advertise", "--bind", "127.0.0.1", "--port",
-                                       QString::number(port), "--quit-after", "8"});
-        EXPECT_TRUE(program->waitForLog(QStringLiteral("listening on 127.0.0.1:%1").arg(port))) << program->log().toStdString();
+        auto program = std::make_unique<RunningProgram>(environment(),
+                                                        QStringList{"--start", "--no-link", "--no-advertise", "--bind",
+                                                                    "127.0.0.1", "--port", QString::number(port),
+                                                                    "--quit-after", "8"});
+        EXPECT_TRUE(program->waitForLog(QStringLiteral("listening on 127.0.0.1:%1").arg(port)))
+            << program->log().toStdString();
         return program;
     }
     // The receiver's per-second lines and its summary, last.
@@ -81,8 +84,10 @@ TEST_F(ProgramCapture, RegionTargetSendsExactlyThatRectangle)
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x)
             if (x >= 160 || y >= 120)
-                quadrants.setPixel(x, y, x >= 160 && y >= 120 ? qRgb(240, 240, 240)
-                                                                : x >= 160 ? qRgb(40, 200, 40) : qRgb(40, 40, 220));
+                quadrants.setPixel(x, y,
+                                   x >= 160 && y >= 120 ? qRgb(240, 240, 240)
+                                   : x >= 160           ? qRgb(40, 200, 40)
+                                                        : qRgb(40, 40, 220));
     TestWindow window(*connection, QStringLiteral("quadrants"), quadrants, QPoint(500, 300));
     ASSERT_TRUE(window.waitUntilManaged());
     const QPoint at = window.positionOnRoot();
@@ -101,7 +106,7 @@ TEST_F(ProgramCapture, RegionTargetSendsExactlyThatRectangle)
     {
         QPoint at;
         QRgb colour;
-    } checks[] = {{{0, 0}, qRgb(220, 40, 40)},     {{319, 0}, qRgb(40, 200, 40)},  {{0, 239}, qRgb(40, 40, 220)},
+    } checks[] = {{{0, 0}, qRgb(220, 40, 40)},       {{319, 0}, qRgb(40, 200, 40)}, {{0, 239}, qRgb(40, 40, 220)},
                   {{319, 239}, qRgb(240, 240, 240)}, {{80, 60}, qRgb(220, 40, 40)}, {{240, 180}, qRgb(240, 240, 240)}};
     for (const auto &check : checks)
         EXPECT_TRUE(near(frame.pixel(check.at), check.colour))

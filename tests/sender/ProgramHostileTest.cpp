@@ -29,8 +29,8 @@ namespace {
 
 QStringList sendingArguments(quint16 port)
 {
-    return {"--fake-capture", "--start", "--bind", "127.0.0.1", "--port", QString::number(port), "--no-advertise",
-            "--no-link"};
+    return {"--fake-capture",      "--start",        "--bind",   "127.0.0.1", "--port",
+            QString::number(port), "--no-advertise", "--no-link"};
 }
 
 // "Max open files" soft and hard values of a running process.
@@ -55,7 +55,8 @@ TEST(ProgramHostile, QuitsOnTermPromptlyWhileUnderAttack)
         // A name of ten megabytes with a line break: must reach neither the log nor the
         // announced name in full.
         QSettings store(runner.settingsFile(), QSettings::IniFormat);
-        store.setValue(QStringLiteral("name"), QStringLiteral("Stage\nFAKE LINE") + QString(10 * 1024 * 1024, QLatin1Char('n')));
+        store.setValue(QStringLiteral("name"),
+                       QStringLiteral("Stage\nFAKE LINE") + QString(10 * 1024 * 1024, QLatin1Char('n')));
     }
     const quint16 port = freeLoopbackPort();
     RunningProgram program(runner, sendingArguments(port));

@@ -44,8 +44,8 @@ protected:
     QProcessEnvironment environment() const { return rig.environment(runner.environment()); }
     QStringList sending(quint16 port, const QString &quitAfter) const
     {
-        return {"--start", "--no-link", "--no-advertise", "--bind", "127.0.0.1", "--port", QString::number(port),
-                "--quit-after", quitAfter};
+        return {"--start", "--no-link",           "--no-advertise", "--bind", "127.0.0.1",
+                "--port",  QString::number(port), "--quit-after",   quitAfter};
     }
 
     struct Received
@@ -92,7 +92,8 @@ TEST_F(ProgramPortal, PatternArrivesAtTheReceiverAtTheFullRate)
     EXPECT_GE(received.summary.value("videoFrames").toInt(), 60) << received.errors.toStdString();
     EXPECT_GE(received.secondSecond.value("fps").toDouble(), 20.0);
     ASSERT_EQ(received.picture.size(), portal_pattern::kScreen);
-    const auto comparison = portal_pattern::compare(received.picture, QRect(QPoint(0, 0), portal_pattern::kScreen), kEdgeBand);
+    const auto comparison = portal_pattern::compare(received.picture, QRect(QPoint(0, 0), portal_pattern::kScreen),
+                                                    kEdgeBand);
     EXPECT_GT(comparison.compared, 1800000);
     EXPECT_LE(comparison.worst, kCodecTolerance) << "at " << comparison.worstAt.x() << "," << comparison.worstAt.y();
 
@@ -134,7 +135,8 @@ TEST_F(ProgramPortal, SecondStartUsesTheRestoreTokenInsteadOfTheChooser)
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_TRUE(first.readAllStandardError().contains(kShares.toUtf8()));
     EXPECT_EQ(rig.chooserCalls(), 1);
-    const QString token = QSettings(runner.settingsFile(), QSettings::IniFormat).value("portal/screenRestoreToken").toString();
+    const QString token =
+        QSettings(runner.settingsFile(), QSettings::IniFormat).value("portal/screenRestoreToken").toString();
     EXPECT_FALSE(token.isEmpty());
 
     // Were the chooser asked again, it would decline.
@@ -155,10 +157,12 @@ TEST_F(ProgramPortal, DeclinedChooserGivesItsTextAndTheProgramRunsOn)
     rig.setChooserAnswer(QString());
     const quint16 port = freeLoopbackPort();
     RunningProgram program(environment(), sending(port, "4"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("screen capture: 화면 공유가 취소되었습니다"))) << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("screen capture: 화면 공유가 취소되었습니다")))
+        << program.log().toStdString();
     // Still sending (nothing to see yet) and answering receivers until it is told to quit.
     const Received received = receive(port, 1);
-    EXPECT_TRUE(received.summary.value("info").toString().contains("ORVA Riradi Dezuro")) << received.errors.toStdString();
+    EXPECT_TRUE(received.summary.value("info").toString().contains("ORVA Riradi Dezuro"))
+        << received.errors.toStdString();
     EXPECT_EQ(received.summary.value("videoFrames").toInt(), 0);
     EXPECT_EQ(program.waitForExit(), 0) << program.log().toStdString();
     EXPECT_EQ(rig.chooserCalls(), 1);
@@ -178,7 +182,8 @@ TEST_F(ProgramPortal, WindowTargetWhereTheDesktopOffersNoWindowsGivesItsText)
         program.waitForFinished(20000);
         return std::make_pair(program.exitCode(), QString::fromUtf8(program.readAllStandardError()));
     }();
-    EXPECT_TRUE(run.second.contains(QStringLiteral("이 데스크톱의 화면 공유로는 창을 고를 수 없습니다"))) << run.second.toStdString();
+    EXPECT_TRUE(run.second.contains(QStringLiteral("이 데스크톱의 화면 공유로는 창을 고를 수 없습니다")))
+        << run.second.toStdString();
     EXPECT_EQ(run.first, 0);
     EXPECT_EQ(rig.chooserCalls(), 0);
 }

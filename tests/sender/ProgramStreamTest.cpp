@@ -12,8 +12,9 @@ namespace {
 
 bool near(QRgb pixel, QRgb expected, int tolerance = 24)
 {
-    return std::abs(qRed(pixel) - qRed(expected)) <= tolerance && std::abs(qGreen(pixel) - qGreen(expected)) <= tolerance
-        && std::abs(qBlue(pixel) - qBlue(expected)) <= tolerance;
+    return std::abs(qRed(pixel) - qRed(expected)) <= tolerance
+           && std::abs(qGreen(pixel) - qGreen(expected)) <= tolerance
+           && std::abs(qBlue(pixel) - qBlue(expected)) <= tolerance;
 }
 
 } // namespace
@@ -24,7 +25,8 @@ TEST(ProgramStream, TestCardReachesAReceiverAndTallyComesBack)
     const quint16 port = freeLoopbackPort();
     RunningProgram program(runner, {"--fake-capture", "--start", "--no-link", "--no-advertise", "--bind", "127.0.0.1",
                                     "--port", QString::number(port), "--quit-after", "6"});
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("listening on 127.0.0.1:%1").arg(port))) << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("listening on 127.0.0.1:%1").arg(port)))
+        << program.log().toStdString();
 
     const QString saved = runner.environment().value("HOME") + "/frame.png";
     QProcess receiver;
@@ -68,7 +70,7 @@ TEST(ProgramStream, ResumeIsStoredAtQuitAndHonouredAtStart)
         return QSettings(runner.settingsFile(), QSettings::IniFormat).value("resume").toBool();
     };
     const QStringList headless = {"--fake-capture", "--no-link", "--no-advertise", "--bind", "127.0.0.1",
-                                  "--port", "0", "--quit-after", "1.5"};
+                                  "--port",         "0",         "--quit-after",   "1.5"};
 
     ProgramRunner runner;
     const auto started = runner.run(QStringList{"--start"} + headless);

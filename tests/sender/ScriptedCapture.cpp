@@ -4,8 +4,8 @@
 
 using namespace orva::sender;
 
-bool ScriptedCapture::start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame,
-                            AudioCallback, QString *error)
+bool ScriptedCapture::start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame, AudioCallback,
+                            QString *error)
 {
     stop();
     starts.append({targetToString(target), fps, audio});

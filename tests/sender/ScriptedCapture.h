@@ -18,8 +18,8 @@ public:
         bool audio = false;
     };
 
-    bool start(const orva::sender::CaptureTarget &target, int fps, bool audio,
-               orva::sender::FrameCallback onFrame, orva::sender::AudioCallback onAudio, QString *error) override;
+    bool start(const orva::sender::CaptureTarget &target, int fps, bool audio, orva::sender::FrameCallback onFrame,
+               orva::sender::AudioCallback onAudio, QString *error) override;
     void stop() override;
     QString note() const override { return noteText; }
     bool capturesScreen() const override { return true; }

@@ -64,8 +64,8 @@ TEST(SenderSettings, RoundTripThroughTheStoreFile)
     EXPECT_TRUE(back.resume);
     EXPECT_EQ(back.orvaOnly, s.orvaOnly);
     EXPECT_EQ(back.language, s.language);
-    EXPECT_EQ(reopened.childKeys(), (QStringList{"audio", "autostart", "fps", "fullHd", "language",
-                                                 "name", "orvaOnly", "resume", "target"}));
+    EXPECT_EQ(reopened.childKeys(),
+              (QStringList{"audio", "autostart", "fps", "fullHd", "language", "name", "orvaOnly", "resume", "target"}));
 }
 
 TEST(SenderSettings, LoadRulesForStoredValues)
@@ -86,7 +86,9 @@ TEST(SenderSettings, LoadRulesForStoredValues)
         {"language", QStringLiteral(" de "), [](auto &s) { return s.language == QStringLiteral(" de "); }},
         {"fullHd", false, [](auto &s) { return !s.fullHd; }},
         {"target", QStringLiteral("window:Editor — notes"),
-         [](auto &s) { return s.target.kind == CaptureKind::Window && s.target.window == QStringLiteral("Editor — notes"); }},
+         [](auto &s) {
+             return s.target.kind == CaptureKind::Window && s.target.window == QStringLiteral("Editor — notes");
+         }},
     };
     for (const Case &c : cases) {
         TempStore store;
@@ -214,7 +216,8 @@ TEST(SenderSettings, StoreThatCannotBeUsedSaysWhy)
     EXPECT_TRUE(settingsStoreProblem(unreachable, SettingsAccess::Read).isEmpty()) << "a missing file is no problem";
     saveSenderSettings(SenderSettings(), unreachable);
     unreachable.sync();
-    EXPECT_TRUE(settingsStoreProblem(unreachable, SettingsAccess::Write).startsWith(QStringLiteral("Settings could not be saved")));
+    EXPECT_TRUE(settingsStoreProblem(unreachable, SettingsAccess::Write)
+                    .startsWith(QStringLiteral("Settings could not be saved")));
 
     // A store that works has nothing to say.
     TempStore fine;

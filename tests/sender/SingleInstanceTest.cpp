@@ -82,8 +82,8 @@ TEST_F(SingleInstanceTest, OnlyTextsStartingWithShowBringTheWindowAndEveryConnec
     {
         QByteArray bytes;
         bool shows;
-    } cases[] = {{"show\n", true}, {"showme", true}, {"hello\n", false}, {"sho", false},
-                 {QByteArray(100000, 's'), false}};
+    } cases[] = {
+        {"show\n", true}, {"showme", true}, {"hello\n", false}, {"sho", false}, {QByteArray(100000, 's'), false}};
     for (const auto &c : cases) {
         const int before = int(shown.count());
         QLocalSocket client;

@@ -145,10 +145,10 @@ TEST_F(ProgramFullRun, PairByTypingThePinSendOnThePickAndQuitFromTheTray)
     const int tabs = tabsToPinField();
     ASSERT_GE(tabs, 0) << "the PIN field is reachable by Tab";
     const quint16 port = freeLoopbackPort();
-    RunningProgram program(environment(), {"--fake-capture", "--no-advertise", "--lang", "en", "--bind", "127.0.0.1",
-                                           "--port", QString::number(port), "--account-url",
-                                           service.accountUrl().toString(), "--relay-url",
-                                           service.relayUrl().toString(), "--quit-after", "90"});
+    RunningProgram program(environment(),
+                           {"--fake-capture", "--no-advertise", "--lang", "en", "--bind", "127.0.0.1", "--port",
+                            QString::number(port), "--account-url", service.accountUrl().toString(), "--relay-url",
+                            service.relayUrl().toString(), "--quit-after", "90"});
     ASSERT_TRUE(program.waitForLog("sending the test card as asked")) << program.log().toStdString();
     const QString window =
         xdo({"search", "--sync", "--onlyvisible", "--name", "^ORVA Riradi Dezuro$"}).section(QLatin1Char('\n'), 0, 0);
@@ -168,7 +168,8 @@ TEST_F(ProgramFullRun, PairByTypingThePinSendOnThePickAndQuitFromTheTray)
     savedPicture(QStringLiteral("fullrun-paired.png"));
 
     // The mixer picks this PC: the program sends, and a receiver decodes the stream.
-    ASSERT_TRUE(service.commandAndWait(QStringLiteral("pick %1 start input-1").arg(device)).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(
+        service.commandAndWait(QStringLiteral("pick %1 start input-1").arg(device)).startsWith(QLatin1String("ok")));
     ASSERT_TRUE(program.waitForLog("picked by the mixer")) << program.log().toStdString();
     QProcess receiver;
     receiver.start(receiverPath(), {QStringLiteral("127.0.0.1:%1").arg(port), "--seconds", "2", "--json"});
@@ -180,7 +181,8 @@ TEST_F(ProgramFullRun, PairByTypingThePinSendOnThePickAndQuitFromTheTray)
     savedPicture(QStringLiteral("fullrun-picked.png"));
 
     // The mixer lets go: sending ends.
-    ASSERT_TRUE(service.commandAndWait(QStringLiteral("pick %1 stop input-1").arg(device)).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(
+        service.commandAndWait(QStringLiteral("pick %1 stop input-1").arg(device)).startsWith(QLatin1String("ok")));
     ASSERT_TRUE(program.waitForLog("not sending")) << program.log().toStdString();
 
     // Quit from the tray icon's menu: its last entry. The pick's balloon sits over the tray

@@ -44,8 +44,8 @@ protected:
 
     static QStringList quietArguments()
     {
-        return {"--fake-capture", "--no-link", "--no-advertise", "--lang", "en", "--bind", "127.0.0.1", "--port", "0",
-                "--quit-after", "30"};
+        return {"--fake-capture", "--no-link", "--no-advertise", "--lang", "en", "--bind", "127.0.0.1",
+                "--port",         "0",         "--quit-after",   "30"};
     }
 
     // Whether a window of the program is mapped on the display.

@@ -59,9 +59,9 @@ QStringList execArguments(const QString &value)
         if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
             const QChar next = value[++i];
             text += next == QLatin1Char('s')   ? QChar(' ')
-                : next == QLatin1Char('n')     ? QChar('\n')
-                : next == QLatin1Char('t')     ? QChar('\t')
-                : next == QLatin1Char('r')     ? QChar('\r')
+                    : next == QLatin1Char('n') ? QChar('\n')
+                    : next == QLatin1Char('t') ? QChar('\t')
+                    : next == QLatin1Char('r') ? QChar('\r')
                                                : next;
         } else {
             text += value[i];
@@ -74,8 +74,7 @@ QStringList execArguments(const QString &value)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (inQuotes) {
-            if (c == QLatin1Char('\\') && i + 1 < text.size()
-                && QStringLiteral("\"`$\\").contains(text[i + 1]))
+            if (c == QLatin1Char('\\') && i + 1 < text.size() && QStringLiteral("\"`$\\").contains(text[i + 1]))
                 current += text[++i];
             else if (c == QLatin1Char('"'))
                 inQuotes = false;

@@ -97,4 +97,6 @@ TEST_P(PanelPicturesTest, IdleSendingPairingAndOnline)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PanelPicturesTest, testing::Values("ko", "en"),
-                         [](const testing::TestParamInfo<const char *> &language) { return std::string(language.param); });
+                         [](const testing::TestParamInfo<const char *> &language) {
+                             return std::string(language.param);
+                         });

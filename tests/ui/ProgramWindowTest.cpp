@@ -17,9 +17,9 @@ namespace {
 
 struct Screen
 {
-    QString xvfb;      // as Xvfb takes it
-    QSize pixels;      // the whole screen
-    int scale = 1;     // the desktop's scale factor
+    QString xvfb;  // as Xvfb takes it
+    QSize pixels;  // the whole screen
+    int scale = 1; // the desktop's scale factor
 };
 
 struct Grabbed
@@ -54,7 +54,10 @@ protected:
         return env;
     }
 
-    static QStringList quietSending() { return {"--fake-capture", "--no-link", "--no-advertise", "--bind", "127.0.0.1", "--port", "0"}; }
+    static QStringList quietSending()
+    {
+        return {"--fake-capture", "--no-link", "--no-advertise", "--bind", "127.0.0.1", "--port", "0"};
+    }
 
     // Runs the program until it has saved its picture and quit.
     Grabbed grab(const Screen &screen, const QStringList &options, const QString &file)
@@ -89,7 +92,8 @@ protected:
     {
         ASSERT_FALSE(grabbed.picture.isNull()) << grabbed.log.toStdString();
         const QSize size = grabbed.picture.size();
-        const auto reported = QRegularExpression(QStringLiteral("window picture (\\d+)x(\\d+) saved")).match(grabbed.log);
+        const auto reported =
+            QRegularExpression(QStringLiteral("window picture (\\d+)x(\\d+) saved")).match(grabbed.log);
         ASSERT_TRUE(reported.hasMatch()) << grabbed.log.toStdString();
         EXPECT_EQ(size, QSize(reported.captured(1).toInt(), reported.captured(2).toInt()));
         EXPECT_GE(size.width(), 440 * screen.scale);
@@ -129,8 +133,7 @@ void PrintTo(const Look &look, std::ostream *out)
 }
 
 class WindowPicture : public ProgramWindow, public testing::WithParamInterface<Look>
-{
-};
+{};
 
 } // namespace
 
@@ -140,8 +143,8 @@ TEST_P(WindowPicture, ShowsTheWholeWindow)
     QStringList options{"--lang", QString::fromLatin1(look.language)};
     if (look.sending)
         options << "--start";
-    const QString file =
-        outputPath(QStringLiteral("window-%1%2.png").arg(QLatin1String(look.language), look.sending ? "-sending" : ""));
+    const QString file = outputPath(
+        QStringLiteral("window-%1%2.png").arg(QLatin1String(look.language), look.sending ? "-sending" : ""));
     const Grabbed grabbed = grab(kLaptop, options, file);
     if (skipped) {
         GTEST_SKIP() << "no Xvfb here";
@@ -154,7 +157,8 @@ TEST_P(WindowPicture, ShowsTheWholeWindow)
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowPicture,
                          testing::Values(Look{"ko", false}, Look{"ko", true}, Look{"en", false}, Look{"en", true},
-                                         Look{"ja", false}, Look{"ja", true}, Look{"de", false}, Look{"de", true}, Look{"zh_CN", false}),
+                                         Look{"ja", false}, Look{"ja", true}, Look{"de", false}, Look{"de", true},
+                                         Look{"zh_CN", false}),
                          [](const testing::TestParamInfo<Look> &param) {
                              return std::string(param.param.language) + (param.param.sending ? "_sending" : "_idle");
                          });
@@ -174,8 +178,8 @@ TEST_F(ProgramWindow, TallestFormFitsSmallAndScaledScreens)
     const Grabbed large = grab(kFullHd, {"--lang", "de"}, outputPath(QStringLiteral("window-de-advanced-1080p.png")));
     EXPECT_EQ(laptop.picture.size(), large.picture.size());
 
-    const Grabbed minimized =
-        grab(kLaptop, {"--lang", "de", "--minimized"}, outputPath(QStringLiteral("window-de-minimized.png")));
+    const Grabbed minimized = grab(kLaptop, {"--lang", "de", "--minimized"},
+                                   outputPath(QStringLiteral("window-de-minimized.png")));
     expectWindowPicture(minimized, kLaptop);
     EXPECT_EQ(minimized.picture.size(), laptop.picture.size());
 
@@ -227,7 +231,8 @@ TEST_F(ProgramWindow, EditsInTheRunningProgramReachTheSettingsFile)
     program.setProcessEnvironment(env);
     program.start(ProgramRunner::programPath(), quietSending());
     ASSERT_TRUE(program.waitForStarted());
-    const QString window = xdo({"search", "--sync", "--onlyvisible", "--name", "ORVA"}).section(QLatin1Char('\n'), 0, 0);
+    const QString window =
+        xdo({"search", "--sync", "--onlyvisible", "--name", "ORVA"}).section(QLatin1Char('\n'), 0, 0);
     ASSERT_FALSE(window.isEmpty());
     xdo({"windowactivate", "--sync", window});
 

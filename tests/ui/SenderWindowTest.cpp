@@ -27,7 +27,8 @@ using namespace orva::sender;
 
 namespace {
 
-const QString kLongTitle = QString(40, QLatin1Char('a')) + QString(40, QLatin1Char('b')) + QString(20, QLatin1Char('c'));
+const QString kLongTitle = QString(40, QLatin1Char('a')) + QString(40, QLatin1Char('b'))
+                           + QString(20, QLatin1Char('c'));
 
 // The window's controls, found the way a user sees them: by kind and text.
 struct Controls
@@ -70,8 +71,8 @@ struct Controls
 
     bool complete() const
     {
-        return target && language && x && y && width && height && name && orvaOnly && fps30 && fps60 && native
-            && fullHd && audio && autostart && advanced;
+        return target && language && x && y && width && height && name && orvaOnly && fps30 && fps60 && native && fullHd
+               && audio && autostart && advanced;
     }
 
     QStringList targetTexts() const
@@ -102,13 +103,16 @@ struct Controls
 class SenderWindowTest : public testing::Test
 {
 protected:
-    SenderWindowTest() : core(std::make_unique<PatternCapture>(QSize(64, 36))) {}
+    SenderWindowTest()
+        : core(std::make_unique<PatternCapture>(QSize(64, 36)))
+    {
+    }
 
     SenderWindow &open(const SenderSettings &stored)
     {
         core.applySettings(stored);
-        window = std::make_unique<SenderWindow>(
-            &core, CaptureTargetLists{[this] { return displays; }, [this] { return windows; }});
+        window = std::make_unique<SenderWindow>(&core, CaptureTargetLists{[this] { return displays; },
+                                                                          [this] { return windows; }});
         window->show();
         controls = std::make_unique<Controls>(*window);
         EXPECT_TRUE(controls->complete());
@@ -210,9 +214,9 @@ TEST_F(SenderWindowTest, StoredTargetSelectsItsEntry)
     };
     const Case cases[] = {
         {"display:1", "display:1", 7},
-        {"display:5", "display:0", 7},                       // a display that is gone
+        {"display:5", "display:0", 7},                           // a display that is gone
         {"region:1:10,20,300,200", "region:1:10,20,300,200", 7}, // on display 2
-        {"window:Closed Window", "window:Closed Window", 8},  // kept, marked as not open
+        {"window:Closed Window", "window:Closed Window", 8},     // kept, marked as not open
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
@@ -393,7 +397,8 @@ TEST_F(SenderWindowTest, RetranslateRebuildsTheListAndKeepsTheChoices)
 TEST_F(SenderWindowTest, OpeningTheListShowsWindowsThatCameAndWent)
 {
     open(withTarget(QStringLiteral("window:Firefox - Start")));
-    windows = {{QStringLiteral("New Window"), QString()}, {QStringLiteral("Firefox - Start"), QStringLiteral("Firefox")}};
+    windows = {{QStringLiteral("New Window"), QString()},
+               {QStringLiteral("Firefox - Start"), QStringLiteral("Firefox")}};
     controls->target->showPopup();
     controls->target->hidePopup();
     EXPECT_EQ(controls->targetData().mid(2, 2),
@@ -477,9 +482,10 @@ protected:
     void open(const SenderSettings &stored)
     {
         core.applySettings(stored);
-        window = std::make_unique<SenderWindow>(
-            &core, CaptureTargetLists{[this] { return displays; }, [] { return QList<WindowInfo>(); }});
-        QObject::connect(window.get(), &SenderWindow::settingsChanged, &store, [this] { saveSettingsNow(core, store); });
+        window = std::make_unique<SenderWindow>(&core, CaptureTargetLists{[this] { return displays; },
+                                                                          [] { return QList<WindowInfo>(); }});
+        QObject::connect(window.get(), &SenderWindow::settingsChanged, &store,
+                         [this] { saveSettingsNow(core, store); });
         QObject::connect(window.get(), &SenderWindow::languageChosen, window.get(),
                          [this](const QString &code) { switchLanguage(code, core, store, *window); });
         window->show();

@@ -28,7 +28,7 @@ Pixel at(const QImage &image, int x, int y)
 bool near(QRgb a, QRgb b, int tolerance = 6)
 {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+           && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 } // namespace
@@ -80,12 +80,18 @@ TEST(Theme, PaletteRoles)
         QRgb active;
         QRgb disabled;
     } roles[] = {
-        {QPalette::Window, 0x1d2126, 0x1d2126},         {QPalette::WindowText, 0xe8eaed, 0x5d646c},
-        {QPalette::Base, 0x131619, 0x131619},           {QPalette::AlternateBase, 0x1d2126, 0x1d2126},
-        {QPalette::Text, 0xe8eaed, 0x5d646c},           {QPalette::Button, 0x363c43, 0x363c43},
-        {QPalette::ButtonText, 0xe8eaed, 0x5d646c},     {QPalette::Highlight, 0x2a6dc0, 0x2a6dc0},
-        {QPalette::HighlightedText, 0xffffff, 0xffffff}, {QPalette::ToolTipBase, 0x131619, 0x131619},
-        {QPalette::ToolTipText, 0xe8eaed, 0xe8eaed},    {QPalette::PlaceholderText, 0x8d959e, 0x8d959e},
+        {QPalette::Window, 0x1d2126, 0x1d2126},
+        {QPalette::WindowText, 0xe8eaed, 0x5d646c},
+        {QPalette::Base, 0x131619, 0x131619},
+        {QPalette::AlternateBase, 0x1d2126, 0x1d2126},
+        {QPalette::Text, 0xe8eaed, 0x5d646c},
+        {QPalette::Button, 0x363c43, 0x363c43},
+        {QPalette::ButtonText, 0xe8eaed, 0x5d646c},
+        {QPalette::Highlight, 0x2a6dc0, 0x2a6dc0},
+        {QPalette::HighlightedText, 0xffffff, 0xffffff},
+        {QPalette::ToolTipBase, 0x131619, 0x131619},
+        {QPalette::ToolTipText, 0xe8eaed, 0xe8eaed},
+        {QPalette::PlaceholderText, 0x8d959e, 0x8d959e},
     };
     for (const auto &r : roles) {
         EXPECT_EQ(palette.color(QPalette::Active, r.role).rgb(), 0xff000000 | r.active) << r.role;
@@ -138,7 +144,9 @@ TEST(Theme, TrayIconStatesAndSizes)
         QRgb outline;
         int dotAlpha;
         QRgb dot;
-    } states[] = {{0, 0x9aa1a9, 0, 0}, {1, 0xf2f3f5, 255, 0xc8222b}, {2, 0xf2f3f5, 255, 0xe52b2b},
+    } states[] = {{0, 0x9aa1a9, 0, 0},
+                  {1, 0xf2f3f5, 255, 0xc8222b},
+                  {2, 0xf2f3f5, 255, 0xe52b2b},
                   {7, 0xf2f3f5, 255, 0xc8222b}};
     for (const auto &s : states) {
         SCOPED_TRACE(s.state);
@@ -148,7 +156,7 @@ TEST(Theme, TrayIconStatesAndSizes)
             SCOPED_TRACE(d);
             const QImage image = iconImage(icon, d);
             ASSERT_EQ(image.size(), QSize(d, d));
-            EXPECT_EQ(at(image, 0, d - 1).alpha, 0); // no background
+            EXPECT_EQ(at(image, 0, d - 1).alpha, 0);                    // no background
             EXPECT_EQ(at(image, int(0.3 * d), int(0.44 * d)).alpha, 0); // the screen is not filled
             // The screen's left edge: at 16 px the pen is little more than one pixel
             // wide and still draws a solid column.

@@ -107,13 +107,34 @@ TEST(UiLanguage, SupportedLanguagesInListOrder)
 TEST(UiLanguage, MatchUiLanguageTags)
 {
     const MatchCase cases[] = {
-        {"de", "de"},          {"de-AT", "de"},         {"de_CH", "de"},      {"EN-us", "en"},
-        {" ja-JP ", "ja"},     {"fr-CA", "fr"},         {"es-419", "es"},     {"ko-KR", "ko"},
-        {"zh", "zh_CN"},       {"zh-CN", "zh_CN"},      {"zh-SG", "zh_CN"},   {"zh-Hans-HK", "zh_CN"},
-        {"zh_Hans_TW", "zh_CN"}, {"zh-Hant", ""},        {"zh-Hant-TW", ""},   {"zh-Hant-CN", ""},
-        {"zh-TW", ""},         {"zh_TW", ""},           {"zh-HK", ""},        {"zh_MO", ""},
-        {"pt-BR", ""},         {"zh_CN", "zh_CN"},      {"", ""},             {"  ", ""},
-        {"--", ""},            {"_", ""},               {"e", ""},            {"english", ""},
+        {"de", "de"},
+        {"de-AT", "de"},
+        {"de_CH", "de"},
+        {"EN-us", "en"},
+        {" ja-JP ", "ja"},
+        {"fr-CA", "fr"},
+        {"es-419", "es"},
+        {"ko-KR", "ko"},
+        {"zh", "zh_CN"},
+        {"zh-CN", "zh_CN"},
+        {"zh-SG", "zh_CN"},
+        {"zh-Hans-HK", "zh_CN"},
+        {"zh_Hans_TW", "zh_CN"},
+        {"zh-Hant", ""},
+        {"zh-Hant-TW", ""},
+        {"zh-Hant-CN", ""},
+        {"zh-TW", ""},
+        {"zh_TW", ""},
+        {"zh-HK", ""},
+        {"zh_MO", ""},
+        {"pt-BR", ""},
+        {"zh_CN", "zh_CN"},
+        {"", ""},
+        {"  ", ""},
+        {"--", ""},
+        {"_", ""},
+        {"e", ""},
+        {"english", ""},
     };
     for (const MatchCase &c : cases)
         EXPECT_EQ(matchUiLanguage(QString::fromUtf8(c.tag)), QString::fromUtf8(c.code)) << "tag " << c.tag;
@@ -122,14 +143,14 @@ TEST(UiLanguage, MatchUiLanguageTags)
 TEST(UiLanguage, ResolveLanguageFromRequestAndSystem)
 {
     const ResolveCase cases[] = {
-        {"ko", {"de-DE", "de"}, "ko"},           // an explicit choice beats the system
-        {"DE", {"ja-JP"}, "ja"},                 // codes are case-sensitive: falls through
-        {"zh-CN", {"fr-FR"}, "fr"},              // not a code of ours: the system decides
+        {"ko", {"de-DE", "de"}, "ko"}, // an explicit choice beats the system
+        {"DE", {"ja-JP"}, "ja"},       // codes are case-sensitive: falls through
+        {"zh-CN", {"fr-FR"}, "fr"},    // not a code of ours: the system decides
         {"zh_CN", {"de"}, "zh_CN"},
-        {" ja ", {"de"}, "ja"},                  // surrounding blanks are dropped
+        {" ja ", {"de"}, "ja"}, // surrounding blanks are dropped
         {"JA", {"es-ES"}, "es"},
-        {"", {"pt-BR", "fr-CA"}, "fr"},          // first supported system language
-        {"", {"pt-BR"}, "en"},                   // nothing supported: English, not Korean
+        {"", {"pt-BR", "fr-CA"}, "fr"}, // first supported system language
+        {"", {"pt-BR"}, "en"},          // nothing supported: English, not Korean
         {"", {"zh-Hant-TW", "zh-TW", "ko-KR"}, "ko"},
         {"", {"zh-Hant", "zh_TW"}, "en"},
         {"", {}, "en"},
@@ -150,14 +171,14 @@ TEST(UiLanguage, SystemLanguagesAreDashSeparated)
 // nothing left unfinished, and the same placeholders as the Korean text.
 TEST(UiLanguage, TranslationSourcesAreComplete)
 {
-    const QSet<QString> contexts = {"orva::sender::SenderWindow", "orva::sender::main",
-                                    "orva::sender::OrvaLink", "orva::sender::SenderSettings"};
+    const QSet<QString> contexts = {"orva::sender::SenderWindow", "orva::sender::main", "orva::sender::OrvaLink",
+                                    "orva::sender::SenderSettings"};
     QSet<QString> firstKeys;
     for (const QString &code : kTranslated) {
         SCOPED_TRACE(code.toStdString());
         QString problem;
-        const QList<TsMessage> messages =
-            readTs(QStringLiteral(ORVA_SENDER_I18N_DIR "/sender_%1.ts").arg(code), &problem);
+        const QList<TsMessage> messages = readTs(QStringLiteral(ORVA_SENDER_I18N_DIR "/sender_%1.ts").arg(code),
+                                                 &problem);
         ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
         QSet<QString> keys;
         for (const TsMessage &m : messages) {
@@ -210,8 +231,8 @@ TEST(UiLanguage, EveryTranslationLoadsAndTranslatesEachContext)
 TEST(UiLanguage, InstallReplacesBothTranslators)
 {
     const char *ours = "orva::sender::i18n::SenderTranslator";
-    const bool toolkitShipped =
-        QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qt_de.qm"));
+    const bool toolkitShipped = QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                                              + QStringLiteral("/qt_de.qm"));
 
     installLanguage(QStringLiteral("de"));
     installLanguage(QStringLiteral("de"));
@@ -254,8 +275,7 @@ TEST(UiLanguage, FallbackFontsFollowTheLanguage)
         const char *code;
         QStringList families;
     } cases[] = {
-        {"ja", {jp, kr, sc}}, {"zh_CN", {sc, kr, jp}}, {"ko", {kr, jp, sc}},
-        {"de", {kr, jp, sc}}, {"en", {kr, jp, sc}},
+        {"ja", {jp, kr, sc}}, {"zh_CN", {sc, kr, jp}}, {"ko", {kr, jp, sc}}, {"de", {kr, jp, sc}}, {"en", {kr, jp, sc}},
     };
     for (const auto &c : cases) {
         installLanguage(QString::fromLatin1(c.code));

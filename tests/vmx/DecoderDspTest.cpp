@@ -31,10 +31,9 @@ TEST(DecoderDsp, ReferenceTransformReproducesAWorkedBlock)
 {
     alignas(32) int16_t coef[64] = {48, -14, 0, 8, -8, 4, 0, -1, -3, -1, 0, 1, -1, 0, 0, 0};
     const uint8_t expected[64] = {
-        82, 89, 85, 76, 94, 239, 235, 88,    84, 90, 87, 79, 96, 238, 235, 91,
-        89, 93, 91, 85, 99, 237, 235, 96,    94, 97, 96, 93, 103, 235, 235, 102,
-        100, 101, 102, 102, 108, 233, 234, 109, 106, 104, 107, 110, 112, 231, 234, 116,
-        110, 107, 111, 116, 115, 229, 234, 121, 112, 109, 114, 119, 117, 228, 233, 124,
+        82,  89,  85,  76,  94,  239, 235, 88,  84,  90,  87,  79,  96,  238, 235, 91,  89,  93,  91,  85,  99,  237,
+        235, 96,  94,  97,  96,  93,  103, 235, 235, 102, 100, 101, 102, 102, 108, 233, 234, 109, 106, 104, 107, 110,
+        112, 231, 234, 116, 110, 107, 111, 116, 115, 229, 234, 121, 112, 109, 114, 119, 117, 228, 233, 124,
     };
     const vmx::Divisors &divisors = vmx::divisorsForLevel(vmx::levelForQuality(80));
     for (vmx::CpuPath path : vmxtest::availablePaths()) {
@@ -61,7 +60,8 @@ TEST(DecoderDsp, SimdTransformsMatchTheReference)
     };
     const auto hostile = [&](int16_t *c) {
         for (int i = 0; i < 64; ++i)
-            c[i] = static_cast<int16_t>(random() % 4 == 0 ? (random() & 1 ? 32767 : -32768) : static_cast<int>(random()));
+            c[i] = static_cast<int16_t>(random() % 4 == 0 ? (random() & 1 ? 32767 : -32768)
+                                                          : static_cast<int>(random()));
     };
     std::array<uint16_t, 64> oddDivisors{};
     for (const auto &[name, dsp] : simdTables()) {
@@ -128,7 +128,8 @@ TEST(DecoderDsp, SimdColourConversionMatchesTheReference)
                 u[static_cast<size_t>(i)] = static_cast<uint8_t>(cb);
                 v[static_cast<size_t>(i)] = static_cast<uint8_t>(2 * i);
             }
-            vmx::scalar::yuvToBgra(y.data(), u.data(), v.data(), nullptr, expected.data(), 256, vmx::inverseColorMatrix(709));
+            vmx::scalar::yuvToBgra(y.data(), u.data(), v.data(), nullptr, expected.data(), 256,
+                                   vmx::inverseColorMatrix(709));
             dsp->yuvToBgra(y.data(), u.data(), v.data(), nullptr, actual.data(), 256, vmx::inverseColorMatrix(709));
             ASSERT_EQ(expected, actual) << name << " cb " << cb;
         }

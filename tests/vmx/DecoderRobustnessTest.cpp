@@ -39,10 +39,9 @@ TEST(DecoderSizes, RefusesSizesOutsideTheCodecRange)
         bool accepted;
     };
     const Size sizes[] = {
-        {16, 16, true}, {7680, 4320, true}, {18, 17, true}, {1366, 768, true},
-        {15, 16, false}, {17, 16, false}, {14, 16, false}, {16, 15, false},
-        {7682, 16, false}, {16, 4321, false}, {0, 0, false}, {-16, 16, false},
-        {64, 4080, true}, {64, 4081, false}, {64, 4304, false}, {64, 4305, true},
+        {16, 16, true},   {7680, 4320, true}, {18, 17, true},    {1366, 768, true}, {15, 16, false}, {17, 16, false},
+        {14, 16, false},  {16, 15, false},    {7682, 16, false}, {16, 4321, false}, {0, 0, false},   {-16, 16, false},
+        {64, 4080, true}, {64, 4081, false},  {64, 4304, false}, {64, 4305, true},
     };
     for (const Size &s : sizes)
         EXPECT_EQ(vmx::Decoder::create(s.width, s.height, false, 0) != nullptr, s.accepted)
@@ -65,15 +64,17 @@ TEST(DecoderLoad, RefusesMalformedFramesWithAReason)
         f[offset] = value;
         return f;
     };
-    const auto truncated = [&](size_t length) { return std::vector<uint8_t>(good.begin(), good.begin() + long(length)); };
+    const auto truncated = [&](size_t length) {
+        return std::vector<uint8_t>(good.begin(), good.begin() + long(length));
+    };
     // Short header: byte 2 is the slice count (2), the first DC length field is at 3.
     struct Case {
         const char *what;
         std::vector<uint8_t> frame;
-        const char *reason;   // part of the error text
+        const char *reason; // part of the error text
     };
     std::vector<uint8_t> hugeDc = good;
-    hugeDc[3 + 1] = 0x10;   // DC length of slice 0 becomes > 32 x 32 bytes
+    hugeDc[3 + 1] = 0x10; // DC length of slice 0 becomes > 32 x 32 bytes
     const Case cases[] = {
         {"empty", {}, "no frame data"},
         {"four bytes", truncated(4), "buffer overflow"},
@@ -182,7 +183,7 @@ TEST(DecoderDamage, SurvivesRandomlyDamagedFrames)
     std::mt19937 random(20261216);
     for (const char *tag : {"mixed_18x34_p166", "alpha_64x48_p199", "text_96x64_p199"}) {
         const auto it = std::find_if(vmxtest::vectors().begin(), vmxtest::vectors().end(),
-            [&](const vmxtest::Vector &v) { return v.tag == tag; });
+                                     [&](const vmxtest::Vector &v) { return v.tag == tag; });
         ASSERT_NE(it, vmxtest::vectors().end());
         const std::vector<uint8_t> original = vmxtest::readFile(it->path(".vmx"));
         auto decoder = vmx::Decoder::create(it->width, it->height, it->alpha, 0);

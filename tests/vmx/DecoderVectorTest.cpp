@@ -44,8 +44,8 @@ TEST_P(DecoderVectors, DecodesPictureAndPreviewExactly)
                                      : decoder->decodeBgrx(picture.data(), 4 * v.width);
         ASSERT_TRUE(decoded) << decoder->lastError();
         EXPECT_EQ(vmxtest::firstDifference(picture.data(), 4 * v.width, expected.pixels.data(), expected.stride(),
-                      v.width, v.height, true),
-            "")
+                                           v.width, v.height, true),
+                  "")
             << threads << " threads";
     }
     if (v.alpha) {
@@ -53,8 +53,8 @@ TEST_P(DecoderVectors, DecodesPictureAndPreviewExactly)
         std::vector<uint8_t> opaque(static_cast<size_t>(v.width) * v.height * 4);
         ASSERT_TRUE(decoder->decodeBgrx(opaque.data(), 4 * v.width)) << decoder->lastError();
         EXPECT_EQ(vmxtest::firstDifference(opaque.data(), 4 * v.width, expected.pixels.data(), expected.stride(),
-                      v.width, v.height, false),
-            "");
+                                           v.width, v.height, false),
+                  "");
         for (size_t i = 3; i < opaque.size(); i += 4)
             ASSERT_EQ(opaque[i], 255);
     }
@@ -70,8 +70,8 @@ TEST_P(DecoderVectors, DecodesPictureAndPreviewExactly)
                                      : decoder->decodePreviewBgrx(small.data(), preview.stride());
         ASSERT_TRUE(decoded) << what << ": " << decoder->lastError();
         EXPECT_EQ(vmxtest::firstDifference(small.data(), preview.stride(), preview.pixels.data(), preview.stride(),
-                      comparedColumns, preview.height, true),
-            "")
+                                           comparedColumns, preview.height, true),
+                  "")
             << what;
     };
     checkPreview("whole frame");
@@ -85,6 +85,8 @@ TEST_P(DecoderVectors, DecodesPictureAndPreviewExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVectors, DecoderVectors, testing::ValuesIn(vmxtest::vectorsOnEveryPath()),
-    [](const testing::TestParamInfo<Case> &test) { return vmxtest::vectorOnPathName(test.param); });
+                         [](const testing::TestParamInfo<Case> &test) {
+                             return vmxtest::vectorOnPathName(test.param);
+                         });
 
 } // namespace

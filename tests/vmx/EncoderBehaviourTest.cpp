@@ -44,7 +44,7 @@ TEST(EncoderCreate, RefusesSizesProfilesAndColourSpacesItCannotCode)
              // 256..269 slices: the slice-count byte wraps and every receiver refuses the frames.
              {16, 4081, 166, 0}, {16, 4304, 166, 0},
              {16, 16, 100, 0}, {16, 16, -1, 0}, {16, 16, 166, 700}}) {
-    // clang-format on
+        // clang-format on
         EXPECT_FALSE(vmx::Encoder::create(r.width, r.height, r.profile, r.colorSpace))
             << r.width << "x" << r.height << " profile " << r.profile << " colour space " << r.colorSpace;
     }
@@ -60,8 +60,8 @@ TEST(EncoderQuality, SetQualityClampsToTheProfileAndRoundsDown)
     ASSERT_TRUE(standard && legacy);
     EXPECT_EQ(standard->quality(), 80);
     EXPECT_EQ(legacy->quality(), 80);
-    for (auto [requested, expected] : {std::pair{0, 52}, {53, 52}, {77, 76}, {74, 72}, {91, 90}, {93, 93},
-                                       {99, 98}, {150, 98}}) {
+    for (auto [requested, expected] :
+         {std::pair{0, 52}, {53, 52}, {77, 76}, {74, 72}, {91, 90}, {93, 93}, {99, 98}, {150, 98}}) {
         standard->setQuality(requested);
         EXPECT_EQ(standard->quality(), expected) << requested;
     }
@@ -129,7 +129,9 @@ TEST(EncoderSave, RefusesWithoutAFrameOrRoomAndThenLeavesTheQualityAlone)
     ASSERT_EQ(length, 45997);
     EXPECT_EQ(encoder->previewLength(), 4573);
     EXPECT_LE(length, encoder->maxFrameLength());
-    for (auto [dst, capacity] : {std::pair{buffer.data(), length - 1}, {buffer.data(), 0}, {buffer.data(), -5},
+    for (auto [dst, capacity] : {std::pair{buffer.data(), length - 1},
+                                 {buffer.data(), 0},
+                                 {buffer.data(), -5},
                                  {static_cast<uint8_t *>(nullptr), length}}) {
         EXPECT_EQ(encoder->save(dst, capacity), 0) << capacity;
         EXPECT_EQ(encoder->quality(), 80) << "a failed save must not move the quality";
@@ -200,7 +202,11 @@ std::vector<uint64_t> firstAcSegmentRuns(const std::vector<uint8_t> &frame, int 
         at += 4 + le32(frame, at);
     }
     size_t bit = 8 * (at + 4);
-    auto next = [&] { const int b = (frame.at(bit / 8) >> (7 - bit % 8)) & 1; ++bit; return b; };
+    auto next = [&] {
+        const int b = (frame.at(bit / 8) >> (7 - bit % 8)) & 1;
+        ++bit;
+        return b;
+    };
     // A value code's first zero is part of its Exp-Golomb prefix, already read to tell it from a run.
     auto expGolomb = [&](int zeros) {
         while (next() == 0)

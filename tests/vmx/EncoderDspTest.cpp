@@ -51,14 +51,30 @@ std::vector<uint8_t> testBlocks(int count, std::mt19937 &rng)
             for (int x = 0; x < 8; ++x) {
                 uint8_t value = 0;
                 switch (b % 8) {
-                case 0: value = static_cast<uint8_t>(rng()); break;
-                case 1: value = 255; break;
-                case 2: value = 0; break;
-                case 3: value = (x + y) % 2 ? 255 : 0; break;
-                case 4: value = x < 4 ? 255 : 0; break;
-                case 5: value = (y % 2) ? 0 : 255; break;
-                case 6: value = rng() % 2 ? 255 : 0; break;
-                case 7: value = static_cast<uint8_t>(128 + static_cast<int>(rng() % 5) - 2); break;
+                case 0:
+                    value = static_cast<uint8_t>(rng());
+                    break;
+                case 1:
+                    value = 255;
+                    break;
+                case 2:
+                    value = 0;
+                    break;
+                case 3:
+                    value = (x + y) % 2 ? 255 : 0;
+                    break;
+                case 4:
+                    value = x < 4 ? 255 : 0;
+                    break;
+                case 5:
+                    value = (y % 2) ? 0 : 255;
+                    break;
+                case 6:
+                    value = rng() % 2 ? 255 : 0;
+                    break;
+                case 7:
+                    value = static_cast<uint8_t>(128 + static_cast<int>(rng() % 5) - 2);
+                    break;
                 }
                 samples[static_cast<size_t>(y) * stride + 8 * b + x] = value;
             }

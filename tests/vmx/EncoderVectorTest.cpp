@@ -48,8 +48,9 @@ TEST_P(EncoderVectors, ReproducesFrameBytes)
     }
 }
 
-
 INSTANTIATE_TEST_SUITE_P(AllVectors, EncoderVectors, testing::ValuesIn(vmxtest::vectorsOnEveryPath()),
-    [](const testing::TestParamInfo<Case> &test) { return vmxtest::vectorOnPathName(test.param); });
+                         [](const testing::TestParamInfo<Case> &test) {
+                             return vmxtest::vectorOnPathName(test.param);
+                         });
 
 } // namespace

@@ -9,8 +9,12 @@ namespace vmxtest {
 class BitWriter {
 public:
     void bits(uint64_t value, int count);
-    void expGolomb(uint64_t m);                 // m >= 1
-    void run(uint64_t zeros) { bits(1, 1); expGolomb(zeros); }
+    void expGolomb(uint64_t m); // m >= 1
+    void run(uint64_t zeros)
+    {
+        bits(1, 1);
+        expGolomb(zeros);
+    }
     void value(int v) { expGolomb(v > 0 ? 2 * uint64_t(v) + 1 : 2 * uint64_t(-int64_t(v))); }
     void dcDifference(int diff);
     void align();
@@ -18,7 +22,7 @@ public:
 
 private:
     std::vector<uint8_t> bytes_;
-    int used_ = 0;   // bits used in the last byte
+    int used_ = 0; // bits used in the last byte
 };
 
 // A hand-made frame in which every block of every plane has the same DC and no AC coefficient
@@ -31,7 +35,7 @@ struct FlatFrame {
     int dcShift = 0;
     int quality = 80;
     uint64_t maxRun = ~uint64_t(0);
-    int sliceCountByte = -1;   // -1: the right one
+    int sliceCountByte = -1; // -1: the right one
 
     std::vector<uint8_t> build() const;
 };

@@ -16,7 +16,7 @@ namespace {
 
 struct ToolRun {
     int exitCode = -1;
-    std::string output;   // stdout and stderr together
+    std::string output; // stdout and stderr together
 };
 
 ToolRun vmxtool(const std::string &arguments)
@@ -61,7 +61,8 @@ void writeAnnouncingPng(const std::string &path, uint32_t width, uint32_t height
 {
     const std::string header = bigEndian32(width) + bigEndian32(height) + std::string{8, 6, 0, 0, 0};
     const std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
-        + pngChunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + pngChunk("IEND", "");
+                              + pngChunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8))
+                              + pngChunk("IEND", "");
     std::FILE *file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), file);
@@ -73,7 +74,7 @@ protected:
     void SetUp() override
     {
         dir_ = std::filesystem::path(testing::TempDir())
-            / ("vmxtool-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+               / ("vmxtool-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -90,7 +91,7 @@ TEST_F(VmxTool, EncodesLikeTheReferenceEncoder)
              std::tuple{"alpha_64x48.png", "133", true, "alpha_64x48_p133.vmx"},
          }) {
         const ToolRun run = vmxtool("encode " + data(input) + " " + file("out.vmx") + " --profile " + profile
-            + (alpha ? " --alpha" : "") + " --threads 1");
+                                    + (alpha ? " --alpha" : "") + " --threads 1");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(vmxtest::readFile(file("out.vmx")), vmxtest::readFile(data(expected))) << input;
     }

@@ -65,7 +65,7 @@ std::vector<vmx::CpuPath> availablePaths()
 }
 
 std::string firstDifference(const uint8_t *actual, int actualStride, const uint8_t *expected, int expectedStride,
-    int columns, int height, bool compareAlpha)
+                            int columns, int height, bool compareAlpha)
 {
     const int channels = compareAlpha ? 4 : 3;
     for (int y = 0; y < height; ++y) {
@@ -75,9 +75,9 @@ std::string firstDifference(const uint8_t *actual, int actualStride, const uint8
             for (int c = 0; c < channels; ++c) {
                 if (a[c] != e[c]) {
                     std::ostringstream out;
-                    out << "pixel (" << x << ", " << y << ") BGRA " << int(a[0]) << "," << int(a[1]) << ","
-                        << int(a[2]) << "," << int(a[3]) << " expected " << int(e[0]) << "," << int(e[1]) << ","
-                        << int(e[2]) << "," << int(e[3]);
+                    out << "pixel (" << x << ", " << y << ") BGRA " << int(a[0]) << "," << int(a[1]) << "," << int(a[2])
+                        << "," << int(a[3]) << " expected " << int(e[0]) << "," << int(e[1]) << "," << int(e[2]) << ","
+                        << int(e[3]);
                     return out.str();
                 }
             }
@@ -104,9 +104,6 @@ std::string vectorOnPathName(const VectorOnPath &param)
     return name;
 }
 
-void PrintTo(const VectorOnPath &param, std::ostream *out)
-{
-    *out << vectorOnPathName(param);
-}
+void PrintTo(const VectorOnPath &param, std::ostream *out) { *out << vectorOnPathName(param); }
 
 } // namespace vmxtest

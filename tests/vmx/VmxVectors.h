@@ -13,8 +13,8 @@ namespace vmxtest {
 
 // One reference frame from the manifest in tests/data/vmx.
 struct Vector {
-    std::string tag;        // file stem, e.g. "desktop_640x360_p166"
-    std::string input;      // input picture file name
+    std::string tag;   // file stem, e.g. "desktop_640x360_p166"
+    std::string input; // input picture file name
     int width = 0;
     int height = 0;
     int profile = 0;
@@ -24,9 +24,9 @@ struct Vector {
     int colorSpace = 0;
     size_t size = 0;
     size_t previewLength = 0;
-    bool qualityForced = false;  // coded with a quality set before the first frame
+    bool qualityForced = false; // coded with a quality set before the first frame
 
-    std::string path(const std::string &suffix) const;   // e.g. path(".vmx")
+    std::string path(const std::string &suffix) const; // e.g. path(".vmx")
 };
 
 const std::vector<Vector> &vectors();
@@ -56,6 +56,6 @@ public:
 
 // First differing pixel between two BGRA pictures (in `columns` x height), "" when equal.
 std::string firstDifference(const uint8_t *actual, int actualStride, const uint8_t *expected, int expectedStride,
-    int columns, int height, bool compareAlpha);
+                            int columns, int height, bool compareAlpha);
 
 } // namespace vmxtest

@@ -49,8 +49,8 @@ float planePeak(const QByteArray &payload)
 // The first plane of the payload is the first channel that is not silent.
 void countRises(const OmtFrame &frame, float *last, qint64 *rises, qint64 *samples)
 {
-    const qsizetype count =
-        std::min<qsizetype>(frame.audio.samplesPerChannel, frame.data.size() / qsizetype(sizeof(float)));
+    const qsizetype count = std::min<qsizetype>(frame.audio.samplesPerChannel,
+                                                frame.data.size() / qsizetype(sizeof(float)));
     for (qsizetype i = 0; i < count; ++i) {
         float sample;
         std::memcpy(&sample, frame.data.constData() + i * qsizetype(sizeof(float)), sizeof sample);
@@ -82,7 +82,9 @@ QString printableText(const QString &text)
 }
 
 OmtReceiver::OmtReceiver(ReceiveOptions options, FILE *out, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_out(out)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_out(out)
 {
     connect(&m_socket, &QTcpSocket::connected, this, &OmtReceiver::onConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &OmtReceiver::onReadyRead);
@@ -193,8 +195,7 @@ void OmtReceiver::takeFrame(const OmtFrame &frame)
         if (text.startsWith(QLatin1String("<OMTInfo")) && text != m_info) {
             m_info = text;
             m_infoShown = false;
-        }
-        else if (parseTally(text))
+        } else if (parseTally(text))
             m_tally = text;
         break;
     }
@@ -210,8 +211,8 @@ void OmtReceiver::report()
     const double audioFps = double(m_period.audioFrames) / dt;
     // Of the strongest tone, roughly: rising zero crossings per second of sound.
     const double frequency = m_period.audioSamples > 0
-        ? double(m_period.audioRises) * m_lastAudio.sampleRate / double(m_period.audioSamples)
-        : 0.0;
+                                 ? double(m_period.audioRises) * m_lastAudio.sampleRate / double(m_period.audioSamples)
+                                 : 0.0;
     const double mbps = double(m_period.bytes) * 8.0 / 1e6 / dt;
     const double t = double(nowNs) / 1e9;
     const bool alpha = (m_lastVideo.flags & OmtVideoFlagAlpha) != 0;
@@ -243,8 +244,11 @@ void OmtReceiver::report()
         if (m_options.video) {
             text += QStringLiteral(" video %1 fps").arg(fps, 0, 'f', 1);
             if (m_videoFrames > 0) {
-                text += QStringLiteral(" %1x%2%3%4").arg(m_lastVideo.width).arg(m_lastVideo.height)
-                            .arg(alpha ? QStringLiteral(" alpha") : QString(), preview ? QStringLiteral(" preview") : QString());
+                text += QStringLiteral(" %1x%2%3%4")
+                            .arg(m_lastVideo.width)
+                            .arg(m_lastVideo.height)
+                            .arg(alpha ? QStringLiteral(" alpha") : QString(),
+                                 preview ? QStringLiteral(" preview") : QString());
             }
             text += QLatin1Char(',');
         }
@@ -288,7 +292,8 @@ void OmtReceiver::finish()
     m_socket.abort();
     const int code = conclude();
     // Let the caller's event loop unwind before it quits.
-    QMetaObject::invokeMethod(this, [this, code] { emit finished(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, code] { emit finished(code); }, Qt::QueuedConnection);
 }
 
 int OmtReceiver::conclude()

@@ -15,8 +15,8 @@ QImage decodeVideoFrame(const OmtFrame &frame, QString *error)
         return fail(QStringLiteral("not a VMX1 picture"));
     const bool alpha = (frame.video.flags & OmtVideoFlagAlpha) != 0;
     const bool previewOnly = (frame.video.flags & OmtVideoFlagPreview) != 0;
-    std::unique_ptr<vmx::Decoder> decoder =
-        vmx::Decoder::create(frame.video.width, frame.video.height, alpha, frame.video.colorSpace);
+    std::unique_ptr<vmx::Decoder> decoder = vmx::Decoder::create(frame.video.width, frame.video.height, alpha,
+                                                                 frame.video.colorSpace);
     if (!decoder)
         return fail(QStringLiteral("no decoder for %1x%2").arg(frame.video.width).arg(frame.video.height));
     if (!decoder->load(reinterpret_cast<const uint8_t *>(frame.data.constData()), size_t(frame.data.size())))

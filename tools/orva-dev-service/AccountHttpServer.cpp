@@ -37,8 +37,7 @@ QByteArray header(const QHttpServerRequest &request, const QByteArray &name)
 
 bool isShortText(const QJsonValue &value, int maxLength)
 {
-    return value.isString() && !value.toString().trimmed().isEmpty()
-        && value.toString().size() <= maxLength;
+    return value.isString() && !value.toString().trimmed().isEmpty() && value.toString().size() <= maxLength;
 }
 
 // The device info every pair and ticket request carries; empty when it is sound, else the
@@ -78,10 +77,12 @@ QByteArray compact(const QJsonObject &object)
 
 } // namespace
 
-AccountHttpServer::AccountHttpServer(AccountRegistry &registry, ServiceLog &log,
-                                     int pairFailuresPerMinute, QObject *parent)
-    : QAbstractHttpServer(parent), m_registry(registry), m_log(log),
-      m_pairFailuresPerMinute(pairFailuresPerMinute)
+AccountHttpServer::AccountHttpServer(AccountRegistry &registry, ServiceLog &log, int pairFailuresPerMinute,
+                                     QObject *parent)
+    : QAbstractHttpServer(parent)
+    , m_registry(registry)
+    , m_log(log)
+    , m_pairFailuresPerMinute(pairFailuresPerMinute)
 {
 }
 
@@ -101,8 +102,7 @@ bool AccountHttpServer::listenOn(const QHostAddress &address, quint16 port, QStr
 
 bool AccountHttpServer::isRequestName(const QString &request)
 {
-    return request == QLatin1String("pair") || request == QLatin1String("ticket")
-        || request == QLatin1String("forget");
+    return request == QLatin1String("pair") || request == QLatin1String("ticket") || request == QLatin1String("forget");
 }
 
 void AccountHttpServer::setForcedReply(const QString &request, const ForcedReply &reply)
@@ -119,9 +119,7 @@ bool AccountHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSoc
     const int number = ++m_requests;
     const QString path = request.url().path();
     const QByteArray authorization = header(request, "authorization");
-    const QString bearer = authorization.startsWith("Bearer ")
-        ? QString::fromLatin1(authorization.mid(7))
-        : QString();
+    const QString bearer = authorization.startsWith("Bearer ") ? QString::fromLatin1(authorization.mid(7)) : QString();
     const bool post = request.method() == QHttpServerRequest::Method::Post;
     m_log.line(QStringLiteral("http in r%1 %2 %3 bearer=%4 %5")
                    .arg(number)
@@ -152,10 +150,13 @@ bool AccountHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSoc
             m_log.line(QStringLiteral("http out r%1 (closed without an answer)").arg(number));
             QPointer<QTcpSocket> guard(socket);
             // Not from inside the parser's own call.
-            QMetaObject::invokeMethod(this, [guard] {
-                if (guard)
-                    guard->abort();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [guard] {
+                    if (guard)
+                        guard->abort();
+                },
+                Qt::QueuedConnection);
             return true;
         }
         case ForcedReply::Kind::Status:
@@ -269,8 +270,8 @@ void AccountHttpServer::countPairFailure(qint64 nowMs)
     m_pairFailures.push_back(nowMs);
 }
 
-void AccountHttpServer::respond(const QHttpServerRequest &request, QTcpSocket *socket, int number,
-                                int status, const QByteArray &body)
+void AccountHttpServer::respond(const QHttpServerRequest &request, QTcpSocket *socket, int number, int status,
+                                const QByteArray &body)
 {
     m_log.line(QStringLiteral("http out r%1 %2 %3").arg(number).arg(status).arg(ServiceLog::describe(body)));
     QHttpServerResponder responder = makeResponder(request, socket);

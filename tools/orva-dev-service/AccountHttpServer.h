@@ -41,8 +41,7 @@ public:
 
     // Failed pairings (unknown or malformed PINs) one minute may hold before the service
     // answers 429: PINs are short, so guessing must stay slow.
-    AccountHttpServer(AccountRegistry &registry, ServiceLog &log, int pairFailuresPerMinute,
-                      QObject *parent = nullptr);
+    AccountHttpServer(AccountRegistry &registry, ServiceLog &log, int pairFailuresPerMinute, QObject *parent = nullptr);
 
     bool listenOn(const QHostAddress &address, quint16 port, QString *error);
     quint16 port() const { return m_port; }
@@ -71,8 +70,7 @@ private:
     Answer forget(const QString &bearer);
     bool pairingThrottled(qint64 nowMs, int *retryAfterSeconds);
     void countPairFailure(qint64 nowMs);
-    void respond(const QHttpServerRequest &request, QTcpSocket *socket, int number, int status,
-                 const QByteArray &body);
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket, int number, int status, const QByteArray &body);
 
     AccountRegistry &m_registry;
     ServiceLog &m_log;

@@ -26,14 +26,14 @@ QString randomToken(int bytes)
 {
     QByteArray raw(bytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(raw.data()), bytes / 4);
-    return QString::fromLatin1(
-        raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 } // namespace
 
 AccountRegistry::AccountRegistry(int maxDevicesPerAccount, int ticketTtlSeconds)
-    : m_maxDevicesPerAccount(maxDevicesPerAccount), m_ticketTtlSeconds(ticketTtlSeconds)
+    : m_maxDevicesPerAccount(maxDevicesPerAccount)
+    , m_ticketTtlSeconds(ticketTtlSeconds)
 {
 }
 
@@ -45,8 +45,7 @@ const QString &AccountRegistry::pinAlphabet()
 
 bool AccountRegistry::isPinForm(const QString &pin)
 {
-    return pin.size() == 8
-        && std::all_of(pin.begin(), pin.end(), [](QChar c) { return pinAlphabet().contains(c); });
+    return pin.size() == 8 && std::all_of(pin.begin(), pin.end(), [](QChar c) { return pinAlphabet().contains(c); });
 }
 
 QString AccountRegistry::randomPin()
@@ -174,8 +173,8 @@ TicketGrant AccountRegistry::issueTicket(const QString &deviceId, qint64 nowMs)
     return grant;
 }
 
-AccountRegistry::TicketCheck AccountRegistry::checkTicket(const QString &ticket, qint64 nowMs,
-                                                          QString *deviceId, qint64 *expiresMs) const
+AccountRegistry::TicketCheck AccountRegistry::checkTicket(const QString &ticket, qint64 nowMs, QString *deviceId,
+                                                          qint64 *expiresMs) const
 {
     const auto found = m_tickets.constFind(ticket);
     if (ticket.isEmpty() || found == m_tickets.constEnd())
@@ -199,9 +198,7 @@ void AccountRegistry::expireTickets(const QString &deviceId, qint64 nowMs)
 
 void AccountRegistry::dropStaleTickets(qint64 nowMs)
 {
-    m_tickets.removeIf([nowMs](const auto &entry) {
-        return entry.value().expiresMs + StaleTicketGraceMs < nowMs;
-    });
+    m_tickets.removeIf([nowMs](const auto &entry) { return entry.value().expiresMs + StaleTicketGraceMs < nowMs; });
 }
 
 } // namespace orva::devservice

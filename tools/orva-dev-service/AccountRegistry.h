@@ -21,8 +21,8 @@ struct Device
     QString id;
     QString accountId;
     QString key;
-    QJsonObject info;  // the device info of the last pair or ticket request
-    QJsonObject state; // the last state the relay received (hello or state)
+    QJsonObject info;   // the device info of the last pair or ticket request
+    QJsonObject state;  // the last state the relay received (hello or state)
     bool watch = false; // the mixer looks at the device list: welcomes say so
 };
 
@@ -68,8 +68,7 @@ public:
     void setTicketTtl(int seconds) { m_ticketTtlSeconds = seconds; }
     int ticketTtl() const { return m_ticketTtlSeconds; }
     TicketGrant issueTicket(const QString &deviceId, qint64 nowMs);
-    TicketCheck checkTicket(const QString &ticket, qint64 nowMs, QString *deviceId,
-                            qint64 *expiresMs) const;
+    TicketCheck checkTicket(const QString &ticket, qint64 nowMs, QString *deviceId, qint64 *expiresMs) const;
     // Every ticket of the device expires now (as if its lifetime had passed).
     void expireTickets(const QString &deviceId, qint64 nowMs);
 

@@ -18,7 +18,8 @@ QTimer *idleTimer(QTcpSocket *socket)
 } // namespace
 
 BoundedTcpServer::BoundedTcpServer(const Limits &limits, QObject *parent)
-    : QTcpServer(parent), m_limits(limits)
+    : QTcpServer(parent)
+    , m_limits(limits)
 {
 }
 
@@ -64,10 +65,13 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor)
             if (bytes > m_limits.maxRequestBytes) {
                 emit refused(QStringLiteral("a request of more than %1 bytes").arg(m_limits.maxRequestBytes));
                 QPointer<QTcpSocket> guard(socket);
-                QMetaObject::invokeMethod(this, [guard] {
-                    if (guard)
-                        guard->abort();
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [guard] {
+                        if (guard)
+                            guard->abort();
+                    },
+                    Qt::QueuedConnection);
             }
         });
     }

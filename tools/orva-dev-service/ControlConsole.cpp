@@ -46,32 +46,35 @@ QString quoted(const QString &text)
 
 } // namespace
 
-ControlConsole::ControlConsole(AccountRegistry &registry, AccountHttpServer &account,
-                               RelayServer &relay, ServiceLog &log, QObject *parent)
-    : QObject(parent), m_registry(registry), m_account(account), m_relay(relay), m_log(log)
+ControlConsole::ControlConsole(AccountRegistry &registry, AccountHttpServer &account, RelayServer &relay,
+                               ServiceLog &log, QObject *parent)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_account(account)
+    , m_relay(relay)
+    , m_log(log)
 {
 }
 
 QString ControlConsole::help()
 {
-    return QStringLiteral(
-        "commands (DEVICE is a device id, or * for every device online):\n"
-        "  pin [PIN|-] [LABEL...]       new account with this device PIN (random for - or none)\n"
-        "  label ACCOUNT TEXT...        change an account's label\n"
-        "  devices                      list the paired devices\n"
-        "  watch DEVICE on [EVERY [W H]] | watch DEVICE off\n"
-        "  pick DEVICE start INPUT [KIND [TRANSPORT]] | pick DEVICE stop [INPUT]\n"
-        "  revoke DEVICE                remove the device; its socket is told \"revoked\"\n"
-        "  replace DEVICE               tell the socket \"replaced\" and close it\n"
-        "  error DEVICE CODE            send an error message with this code\n"
-        "  drop DEVICE                  cut the socket without a close frame\n"
-        "  send DEVICE TEXT...          send this text as it is\n"
-        "  pongs on|off                 answer pings or leave them unanswered\n"
-        "  reply pair|ticket|forget [once] normal|hang|close|STATUS [BODY...]\n"
-        "                               (a client may send a cut request twice: close without once)\n"
-        "  ticket-ttl SECONDS           lifetime of the tickets issued from now on\n"
-        "  expire DEVICE                end the device's tickets now\n"
-        "  quit");
+    return QStringLiteral("commands (DEVICE is a device id, or * for every device online):\n"
+                          "  pin [PIN|-] [LABEL...]       new account with this device PIN (random for - or none)\n"
+                          "  label ACCOUNT TEXT...        change an account's label\n"
+                          "  devices                      list the paired devices\n"
+                          "  watch DEVICE on [EVERY [W H]] | watch DEVICE off\n"
+                          "  pick DEVICE start INPUT [KIND [TRANSPORT]] | pick DEVICE stop [INPUT]\n"
+                          "  revoke DEVICE                remove the device; its socket is told \"revoked\"\n"
+                          "  replace DEVICE               tell the socket \"replaced\" and close it\n"
+                          "  error DEVICE CODE            send an error message with this code\n"
+                          "  drop DEVICE                  cut the socket without a close frame\n"
+                          "  send DEVICE TEXT...          send this text as it is\n"
+                          "  pongs on|off                 answer pings or leave them unanswered\n"
+                          "  reply pair|ticket|forget [once] normal|hang|close|STATUS [BODY...]\n"
+                          "                               (a client may send a cut request twice: close without once)\n"
+                          "  ticket-ttl SECONDS           lifetime of the tickets issued from now on\n"
+                          "  expire DEVICE                end the device's tickets now\n"
+                          "  quit");
 }
 
 void ControlConsole::listen(int descriptor)
@@ -143,8 +146,10 @@ void ControlConsole::run(const QString &line)
         ok = m_relay.sendAndClose(device, QJsonObject{{QStringLiteral("t"), QStringLiteral("replaced")}},
                                   QWebSocketProtocol::CloseCodeNormal, QStringLiteral("replaced"), &answer);
     } else if (command == QLatin1String("error") && words.size() == 3) {
-        ok = m_relay.sendTo(device, QJsonObject{{QStringLiteral("t"), QStringLiteral("error")},
-                                                {QStringLiteral("code"), words.at(2)}}, &answer);
+        ok = m_relay.sendTo(device,
+                            QJsonObject{{QStringLiteral("t"), QStringLiteral("error")},
+                                        {QStringLiteral("code"), words.at(2)}},
+                            &answer);
     } else if (command == QLatin1String("drop") && words.size() == 2) {
         ok = m_relay.drop(device, &answer);
     } else if (command == QLatin1String("send") && words.size() >= 3) {
@@ -218,7 +223,8 @@ bool ControlConsole::watch(const QStringList &words, QString *answer)
     const QString mode = words.value(2);
     int every = 0, width = 0, height = 0;
     const bool shapeOk = (words.size() <= 3 || toInt(words.at(3), &every))
-        && (words.size() <= 4 || (words.size() == 6 && toInt(words.at(4), &width) && toInt(words.at(5), &height)));
+                         && (words.size() <= 4
+                             || (words.size() == 6 && toInt(words.at(4), &width) && toInt(words.at(5), &height)));
     if (words.size() < 3 || (mode != QLatin1String("on") && mode != QLatin1String("off"))
         || (mode == QLatin1String("off") && words.size() != 3) || !shapeOk) {
         *answer = QStringLiteral("usage: watch DEVICE on [EVERY [W H]] | watch DEVICE off");

@@ -20,8 +20,8 @@ class ControlConsole : public QObject
 public:
     static constexpr qsizetype MaxLineBytes = 128 * 1024;
 
-    ControlConsole(AccountRegistry &registry, AccountHttpServer &account, RelayServer &relay,
-                   ServiceLog &log, QObject *parent = nullptr);
+    ControlConsole(AccountRegistry &registry, AccountHttpServer &account, RelayServer &relay, ServiceLog &log,
+                   QObject *parent = nullptr);
 
     // Starts reading the given descriptor (the standard input).
     void listen(int descriptor);

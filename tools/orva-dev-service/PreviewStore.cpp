@@ -21,7 +21,10 @@ QString fileName(const QString &deviceId, int number)
 
 } // namespace
 
-PreviewStore::PreviewStore(QString directory) : m_directory(std::move(directory)) {}
+PreviewStore::PreviewStore(QString directory)
+    : m_directory(std::move(directory))
+{
+}
 
 bool PreviewStore::prepare(QString *error)
 {
@@ -39,8 +42,7 @@ bool PreviewStore::save(const QString &deviceId, const QString &base64, Saved *s
         *error = QStringLiteral("more than %1 bytes of JPEG").arg(MaxJpegBytes);
         return false;
     }
-    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty()) {
         *error = QStringLiteral("the \"jpeg\" text is not base64");
         return false;
@@ -61,7 +63,10 @@ bool PreviewStore::save(const QString &deviceId, const QString &base64, Saved *s
     }
     if (size.width() > MaxPreviewWidth || size.height() > MaxPreviewHeight) {
         *error = QStringLiteral("%1x%2 is larger than %3x%4")
-                     .arg(size.width()).arg(size.height()).arg(MaxPreviewWidth).arg(MaxPreviewHeight);
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(MaxPreviewWidth)
+                     .arg(MaxPreviewHeight);
         return false;
     }
 

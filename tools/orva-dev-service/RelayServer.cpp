@@ -23,9 +23,9 @@ qint64 nowMs()
 
 bool isStringIn(const QJsonValue &value, std::initializer_list<const char *> allowed)
 {
-    return value.isString()
-        && std::any_of(allowed.begin(), allowed.end(),
-                       [&](const char *a) { return value.toString() == QLatin1String(a); });
+    return value.isString() && std::any_of(allowed.begin(), allowed.end(), [&](const char *a) {
+               return value.toString() == QLatin1String(a);
+           });
 }
 
 // The members every hello and state carry; empty when they are sound, else what is wrong.
@@ -65,10 +65,12 @@ QJsonObject stateMembers(QJsonObject message)
 
 } // namespace
 
-RelayServer::RelayServer(AccountRegistry &registry, PreviewStore &previews, ServiceLog &log,
-                         QObject *parent)
-    : QObject(parent), m_registry(registry), m_previews(previews), m_log(log),
-      m_server(new QWebSocketServer(QStringLiteral("orva-dev-relay"), QWebSocketServer::NonSecureMode, this))
+RelayServer::RelayServer(AccountRegistry &registry, PreviewStore &previews, ServiceLog &log, QObject *parent)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_previews(previews)
+    , m_log(log)
+    , m_server(new QWebSocketServer(QStringLiteral("orva-dev-relay"), QWebSocketServer::NonSecureMode, this))
 {
     m_server->setHandshakeTimeout(HelloTimeoutMs);
     connect(m_server, &QWebSocketServer::newConnection, this, &RelayServer::accept);
@@ -111,7 +113,7 @@ void RelayServer::accept()
         // Any other query is not printed: a careless client might carry a ticket there.
         m_log.line(QStringLiteral("relay c%1 open %2%3")
                        .arg(number)
-                       .arg(url.path(), deviceQuery ? QStringLiteral("?device=1")
+                       .arg(url.path(), deviceQuery      ? QStringLiteral("?device=1")
                                         : url.hasQuery() ? QStringLiteral(" (another query)")
                                                          : QString()));
         if (url.path() != QLatin1String("/ws") || !deviceQuery) {
@@ -152,12 +154,13 @@ void RelayServer::accept()
         });
         // Queued, so a socket that ends while a command walks the connections is taken out
         // only afterwards.
-        connect(socket, &QWebSocket::disconnected, this, [this, number] { onClosed(number); },
-                Qt::QueuedConnection);
+        connect(
+            socket, &QWebSocket::disconnected, this, [this, number] { onClosed(number); }, Qt::QueuedConnection);
         m_connections.emplace(number, std::move(connection));
         // A peer gone between the handshake and here sends no disconnected signal any more.
         if (socket->state() != QAbstractSocket::ConnectedState)
-            QMetaObject::invokeMethod(this, [this, number] { onClosed(number); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, number] { onClosed(number); }, Qt::QueuedConnection);
     }
 }
 
@@ -265,8 +268,8 @@ void RelayServer::hello(Connection &connection, const QJsonObject &message)
     connection.deviceId = deviceId;
     connection.welcomed = true;
     connection.helloTimer->stop();
-    send(connection, QJsonObject{{QStringLiteral("t"), QStringLiteral("welcome")},
-                                 {QStringLiteral("watch"), device->watch}});
+    send(connection,
+         QJsonObject{{QStringLiteral("t"), QStringLiteral("welcome")}, {QStringLiteral("watch"), device->watch}});
     m_log.line(QStringLiteral("relay c%1 device %2 online").arg(connection.number).arg(deviceId));
 }
 
@@ -334,8 +337,7 @@ void RelayServer::send(Connection &connection, const QJsonObject &message)
                    .arg(connection.number)
                    .arg(connection.deviceId.isEmpty() ? QStringLiteral("-") : connection.deviceId,
                         ServiceLog::redacted(message)));
-    connection.socket->sendTextMessage(
-        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    connection.socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
 void RelayServer::fail(Connection &connection, const QString &code, QWebSocketProtocol::CloseCode closeCode)
@@ -403,16 +405,15 @@ bool RelayServer::sendTextTo(const QString &device, const QString &text, QString
     if (!hasOnline(device, error))
         return false;
     for (Connection *c : targets(device)) {
-        m_log.line(QStringLiteral("relay out c%1 %2 %3")
-                       .arg(c->number)
-                       .arg(c->deviceId, ServiceLog::describe(text.toUtf8())));
+        m_log.line(
+            QStringLiteral("relay out c%1 %2 %3").arg(c->number).arg(c->deviceId, ServiceLog::describe(text.toUtf8())));
         c->socket->sendTextMessage(text);
     }
     return true;
 }
 
-bool RelayServer::sendAndClose(const QString &device, const QJsonObject &message,
-                               QWebSocketProtocol::CloseCode code, const QString &reason, QString *error)
+bool RelayServer::sendAndClose(const QString &device, const QJsonObject &message, QWebSocketProtocol::CloseCode code,
+                               const QString &reason, QString *error)
 {
     if (!hasOnline(device, error))
         return false;

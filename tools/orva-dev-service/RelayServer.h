@@ -30,8 +30,7 @@ public:
     static constexpr int HelloTimeoutMs = 10000;
     static constexpr int MaxMessagesPerSecond = 50;
 
-    RelayServer(AccountRegistry &registry, PreviewStore &previews, ServiceLog &log,
-                QObject *parent = nullptr);
+    RelayServer(AccountRegistry &registry, PreviewStore &previews, ServiceLog &log, QObject *parent = nullptr);
     ~RelayServer() override;
 
     bool listenOn(const QHostAddress &address, quint16 port, QString *error);
@@ -44,8 +43,8 @@ public:
     bool sendTo(const QString &device, const QJsonObject &message, QString *error);
     bool sendTextTo(const QString &device, const QString &text, QString *error);
     // Sends the object, then closes the socket with the code.
-    bool sendAndClose(const QString &device, const QJsonObject &message,
-                      QWebSocketProtocol::CloseCode code, const QString &reason, QString *error);
+    bool sendAndClose(const QString &device, const QJsonObject &message, QWebSocketProtocol::CloseCode code,
+                      const QString &reason, QString *error);
     // Cuts the connection without a close frame.
     bool drop(const QString &device, QString *error);
     // A device was removed on the account side: a connected socket is told and closed.
@@ -61,7 +60,7 @@ private:
     {
         int number = 0;
         QWebSocket *socket = nullptr;
-        QString deviceId;     // set by an accepted hello
+        QString deviceId; // set by an accepted hello
         bool welcomed = false;
         bool closing = false; // told to go; what it still sends is not acted on
         QTimer *helloTimer = nullptr;

@@ -9,8 +9,8 @@ namespace {
 
 bool isSecretMember(const QString &key)
 {
-    static const QStringList secrets = {QStringLiteral("ticket"), QStringLiteral("device_key"),
-                                        QStringLiteral("pin"), QStringLiteral("key"),
+    static const QStringList secrets = {QStringLiteral("ticket"),        QStringLiteral("device_key"),
+                                        QStringLiteral("pin"),           QStringLiteral("key"),
                                         QStringLiteral("authorization"), QStringLiteral("token")};
     return secrets.contains(key, Qt::CaseInsensitive);
 }
@@ -75,8 +75,8 @@ QString ServiceLog::describe(const QByteArray &text)
     // Cut only after redaction, so no part of a secret can remain.
     const QString shown = redacted(document.object());
     return shown.size() <= MaxShownCharacters
-        ? shown
-        : shown.left(MaxShownCharacters) + QStringLiteral("... (%1 bytes)").arg(text.size());
+               ? shown
+               : shown.left(MaxShownCharacters) + QStringLiteral("... (%1 bytes)").arg(text.size());
 }
 
 } // namespace orva::devservice

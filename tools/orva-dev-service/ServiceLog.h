@@ -15,7 +15,10 @@ class ServiceLog
 public:
     static constexpr qsizetype MaxShownCharacters = 2000;
 
-    explicit ServiceLog(FILE *out) : m_out(out) {}
+    explicit ServiceLog(FILE *out)
+        : m_out(out)
+    {
+    }
 
     void line(const QString &text);
 

@@ -6,8 +6,7 @@ namespace orva::devservice {
 
 namespace {
 
-bool readNumber(const QCommandLineParser &parser, const QString &name, int min, int max, int *value,
-                QString *error)
+bool readNumber(const QCommandLineParser &parser, const QString &name, int min, int max, int *value, QString *error)
 {
     if (!parser.isSet(name))
         return true;
@@ -23,13 +22,12 @@ bool readNumber(const QCommandLineParser &parser, const QString &name, int min, 
 
 } // namespace
 
-std::optional<ServiceOptions> parseServiceOptions(const QStringList &arguments, QString *error,
-                                                  QString *usage)
+std::optional<ServiceOptions> parseServiceOptions(const QStringList &arguments, QString *error, QString *usage)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Development account service and relay for ORVA Riradi Dezuro, on loopback only.\n"
-        "Commands are read from the standard input; type help."));
+    parser.setApplicationDescription(
+        QStringLiteral("Development account service and relay for ORVA Riradi Dezuro, on loopback only.\n"
+                       "Commands are read from the standard input; type help."));
     parser.addHelpOption();
     const auto option = [](const char *name, const char *description, const char *value) {
         return QCommandLineOption(QLatin1String(name), QLatin1String(description), QLatin1String(value));

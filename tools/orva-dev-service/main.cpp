@@ -83,8 +83,7 @@ int main(int argc, char **argv)
     QObject::connect(&account, &AccountHttpServer::deviceForgotten, &relay, &RelayServer::deviceRemoved);
 
     ControlConsole console(registry, account, relay, log);
-    QObject::connect(&console, &ControlConsole::quitRequested, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&console, &ControlConsole::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     console.listen(STDIN_FILENO);
 
     if (::pipe(s_interruptPipe) != 0) {

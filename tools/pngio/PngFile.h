@@ -10,7 +10,7 @@ namespace orva::png {
 struct BgraImage {
     int width = 0;
     int height = 0;
-    bool hasAlpha = false;   // whether the file had an alpha channel (otherwise A is 255)
+    bool hasAlpha = false; // whether the file had an alpha channel (otherwise A is 255)
     std::vector<uint8_t> pixels;
 
     int stride() const { return 4 * width; }

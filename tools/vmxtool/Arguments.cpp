@@ -14,7 +14,7 @@ bool parseInt(const std::string &text, int &out)
 } // namespace
 
 std::string Arguments::parse(const std::vector<std::string> &words, const std::set<std::string> &valueOptions,
-    const std::set<std::string> &flags, Arguments &out)
+                             const std::set<std::string> &flags, Arguments &out)
 {
     out = Arguments{};
     for (size_t i = 0; i < words.size(); ++i) {
@@ -54,7 +54,7 @@ std::string Arguments::integer(const std::string &name, int min, int max, int fa
     }
     if (!parseInt(*text, out) || out < min || out > max)
         return "--" + name + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max)
-            + ", not \"" + *text + "\"";
+               + ", not \"" + *text + "\"";
     return {};
 }
 

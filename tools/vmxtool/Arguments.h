@@ -14,7 +14,7 @@ class Arguments {
 public:
     // Empty error on success.
     static std::string parse(const std::vector<std::string> &words, const std::set<std::string> &valueOptions,
-        const std::set<std::string> &flags, Arguments &out);
+                             const std::set<std::string> &flags, Arguments &out);
 
     const std::vector<std::string> &positional() const { return positional_; }
     bool flag(const std::string &name) const { return flags_.count(name) != 0; }

@@ -88,7 +88,7 @@ int benchCommand(const std::vector<std::string> &words)
     vmx::forceCpuPath(std::nullopt);
     if (!encoder || !decoder)
         return fail(kExitFailure, "cannot code a " + std::to_string(width) + "x" + std::to_string(height)
-                + " picture at profile " + std::to_string(profile));
+                                      + " picture at profile " + std::to_string(profile));
     if (threads > 0) {
         encoder->setThreads(threads);
         decoder->setThreads(threads);
@@ -111,7 +111,8 @@ int benchCommand(const std::vector<std::string> &words)
         const auto t1 = Clock::now();
         if (length <= 0)
             return fail(kExitFailure, "saving failed: " + encoder->lastError());
-        if (!decoder->load(frame.data(), static_cast<size_t>(length)) || !decoder->decodeBgrx(decoded.data(), 4 * width))
+        if (!decoder->load(frame.data(), static_cast<size_t>(length))
+            || !decoder->decodeBgrx(decoded.data(), 4 * width))
             return fail(kExitFailure, "decoding failed: " + decoder->lastError());
         const auto t2 = Clock::now();
         encodeMs.push_back(ms(t1 - t0));
@@ -119,10 +120,12 @@ int benchCommand(const std::vector<std::string> &words)
         sizes.push_back(length);
     }
     std::printf("%s %dx%d, profile %d, %s path, %d encoder / %d decoder threads, %d frames\n", source.c_str(), width,
-        height, profile, vmx::cpuPathName(path.value_or(vmx::detectedCpuPath())), encoder->threads(),
-        decoder->threads(), frames);
-    std::printf("encode  median %.3f ms  best %.3f ms\n", median(encodeMs), *std::min_element(encodeMs.begin(), encodeMs.end()));
-    std::printf("decode  median %.3f ms  best %.3f ms\n", median(decodeMs), *std::min_element(decodeMs.begin(), decodeMs.end()));
+                height, profile, vmx::cpuPathName(path.value_or(vmx::detectedCpuPath())), encoder->threads(),
+                decoder->threads(), frames);
+    std::printf("encode  median %.3f ms  best %.3f ms\n", median(encodeMs),
+                *std::min_element(encodeMs.begin(), encodeMs.end()));
+    std::printf("decode  median %.3f ms  best %.3f ms\n", median(decodeMs),
+                *std::min_element(decodeMs.begin(), decodeMs.end()));
     std::printf("bytes   median %.0f per frame, last %.0f\n", median(sizes), sizes.back());
     std::printf("quality %d (last frame)\n", lastQuality);
     return 0;

@@ -31,7 +31,9 @@ int decodeCommand(const std::vector<std::string> &words)
     const bool alpha = args.flag("alpha");
     auto decoder = vmx::Decoder::create(width, height, alpha, colorSpace);
     if (!decoder)
-        return fail(kExitFailure, "cannot decode a " + std::to_string(width) + "x" + std::to_string(height)
+        return fail(
+            kExitFailure,
+            "cannot decode a " + std::to_string(width) + "x" + std::to_string(height)
                 + " picture (the width must be even, the size within 16x16..7680x4320, the height not 4081..4304)");
     if (!decoder->load(frame.data(), frame.size()))
         return fail(kExitFailure, args.positional()[0] + ": " + decoder->lastError());
@@ -45,14 +47,15 @@ int decodeCommand(const std::vector<std::string> &words)
         decoded = alpha ? decoder->decodePreviewBgra(pixels.data(), 4 * outWidth)
                         : decoder->decodePreviewBgrx(pixels.data(), 4 * outWidth);
     else
-        decoded = alpha ? decoder->decodeBgra(pixels.data(), 4 * outWidth) : decoder->decodeBgrx(pixels.data(), 4 * outWidth);
+        decoded = alpha ? decoder->decodeBgra(pixels.data(), 4 * outWidth)
+                        : decoder->decodeBgrx(pixels.data(), 4 * outWidth);
     if (!decoded)
         return fail(kExitFailure, args.positional()[0] + ": " + decoder->lastError());
     error = orva::png::writePng(args.positional()[1], outWidth, outHeight, pixels.data(), 4 * outWidth, alpha);
     if (!error.empty())
         return fail(kExitFailure, error);
     std::printf("%s: %dx%d%s, quality %d\n", args.positional()[1].c_str(), outWidth, outHeight,
-        preview ? " preview" : "", decoder->quality());
+                preview ? " preview" : "", decoder->quality());
     return 0;
 }
 

@@ -31,7 +31,7 @@ std::string refusalReason(int width, int height, int profile)
 std::string cannotEncode(int width, int height, int profile, const std::string &reason)
 {
     return "cannot encode a " + std::to_string(width) + "x" + std::to_string(height) + " picture at profile "
-        + std::to_string(profile) + " (" + reason + ")";
+           + std::to_string(profile) + " (" + reason + ")";
 }
 
 } // namespace
@@ -88,8 +88,8 @@ int encodeCommand(const std::vector<std::string> &words)
     if (!error.empty())
         return fail(kExitFailure, error);
     std::printf("%s: %dx%d%s, profile %d, quality %d, %d bytes, preview %d bytes\n", args.positional()[1].c_str(),
-        picture.width, picture.height, alpha ? " with alpha" : "", profile, codedQuality, length,
-        encoder->previewLength());
+                picture.width, picture.height, alpha ? " with alpha" : "", profile, codedQuality, length,
+                encoder->previewLength());
     return 0;
 }
 

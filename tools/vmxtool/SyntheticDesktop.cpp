@@ -43,9 +43,9 @@ struct Canvas {
 void drawWindow(Canvas &c, int x0, int y0, int w, int h, uint32_t seed, bool photo)
 {
     const int title = std::max(8, h / 16);
-    c.fill(x0 + 4, y0 + 4, w, h, 40, 40, 48);                       // shadow
-    c.fill(x0, y0, w, title, 52, 88, 160);                            // title bar
-    c.fill(x0, y0 + title, w, h - title, 246, 246, 244);              // body
+    c.fill(x0 + 4, y0 + 4, w, h, 40, 40, 48);                          // shadow
+    c.fill(x0, y0, w, title, 52, 88, 160);                             // title bar
+    c.fill(x0, y0 + title, w, h - title, 246, 246, 244);               // body
     c.fill(x0 + w - title, y0 + 2, title - 4, title - 4, 220, 80, 70); // close button
     // Title text and body text: rows of words made of 1-2 pixel strokes.
     const int glyph = std::max(6, title / 2);
@@ -78,7 +78,7 @@ void drawWindow(Canvas &c, int x0, int y0, int w, int h, uint32_t seed, bool pho
                 const double wave = std::sin(fx * 9.0 + std::cos(fy * 7.0) * 2.0) * 30.0;
                 const int noise = static_cast<int>(hash(static_cast<uint32_t>(y * 7919 + x)) % 9) - 4;
                 c.put(px + x, bodyTop + y, int(90 + 120 * fy + wave) + noise, int(140 + 60 * fx - wave / 2) + noise,
-                    int(60 + 90 * (1 - fy)) + noise);
+                      int(60 + 90 * (1 - fy)) + noise);
             }
         textWidth = w / 2 - 2 * glyph;
     }
@@ -105,7 +105,7 @@ std::vector<uint8_t> syntheticDesktop(int width, int height)
     for (int i = 0; i < 12; ++i) {
         const uint32_t colour = hash(static_cast<uint32_t>(i) + 99);
         c.fill(bar / 4 + i * bar * 3 / 2, height - bar + bar / 6, bar * 2 / 3, bar * 2 / 3, 60 + int(colour & 0x7F),
-            60 + int((colour >> 8) & 0x7F), 60 + int((colour >> 16) & 0x7F));
+               60 + int((colour >> 8) & 0x7F), 60 + int((colour >> 16) & 0x7F));
     }
     return c.pixels;
 }

@@ -47,7 +47,8 @@ OmtDiscovery *OmtDiscovery::instance()
 }
 
 OmtDiscovery::OmtDiscovery(BackendFactory backendFactory, QObject *parent)
-    : QObject(parent), m_backendFactory(std::move(backendFactory))
+    : QObject(parent)
+    , m_backendFactory(std::move(backendFactory))
 {
 }
 
@@ -88,8 +89,7 @@ void OmtDiscovery::ensureBackend()
     }
 }
 
-int OmtDiscovery::registerSource(const QString &name, quint16 port,
-                                 const QMap<QString, QString> &txt)
+int OmtDiscovery::registerSource(const QString &name, quint16 port, const QMap<QString, QString> &txt)
 {
     ensureBackend();
 
@@ -128,8 +128,7 @@ int OmtDiscovery::registerSource(const QString &name, quint16 port,
                 Qt::QueuedConnection);
         };
         QString error;
-        const int backendId = backend->registerService(name, kServiceType, port, txt,
-                                                       std::move(onOutcome), &error);
+        const int backendId = backend->registerService(name, kServiceType, port, txt, std::move(onOutcome), &error);
         bool withdrawn = false;
         {
             QMutexLocker locker(&m_lock);
@@ -145,8 +144,7 @@ int OmtDiscovery::registerSource(const QString &name, quint16 port,
             backend->unregisterService(backendId);
         if (backendId == 0) {
             QMetaObject::invokeMethod(
-                this, [this, id, name, error] { reportOutcome(id, name, false, error); },
-                Qt::QueuedConnection);
+                this, [this, id, name, error] { reportOutcome(id, name, false, error); }, Qt::QueuedConnection);
         }
     }
 

@@ -15,9 +15,12 @@ namespace {
 class FieldWriter
 {
 public:
-    explicit FieldWriter(QByteArray &out) : m_out(out) {}
+    explicit FieldWriter(QByteArray &out)
+        : m_out(out)
+    {
+    }
 
-    template<typename T>
+    template <typename T>
     void put(T value)
     {
         char bytes[sizeof(T)];
@@ -35,8 +38,7 @@ private:
     QByteArray &m_out;
 };
 
-void writeFrameHeader(FieldWriter &w, OmtFrameType type, qint64 timestamp, quint16 metadataLength,
-                      qint32 dataLength)
+void writeFrameHeader(FieldWriter &w, OmtFrameType type, qint64 timestamp, quint16 metadataLength, qint32 dataLength)
 {
     w.put(kFrameVersion);
     w.put(quint8(type));
@@ -62,8 +64,8 @@ QByteArray buildMetadataFrame(const QString &text, qint64 timestamp)
     return buildMetadataFrame(text.toUtf8(), timestamp);
 }
 
-QByteArray buildVideoFrame(const OmtVideoHeader &header, qint64 timestamp, const char *payload,
-                           qsizetype payloadSize, const QByteArray &frameMetadata)
+QByteArray buildVideoFrame(const OmtVideoHeader &header, qint64 timestamp, const char *payload, qsizetype payloadSize,
+                           const QByteArray &frameMetadata)
 {
     const qsizetype dataLength = kVideoHeaderSize + payloadSize + frameMetadata.size();
     QByteArray frame;

@@ -93,8 +93,8 @@ QByteArray buildMetadataFrame(const QString &text, qint64 timestamp);
 QByteArray buildVideoFrame(const OmtVideoHeader &header, qint64 timestamp, const QByteArray &payload,
                            const QByteArray &frameMetadata = {});
 // Payload given as a pointer so a prefix of a larger buffer can be framed without a copy of it.
-QByteArray buildVideoFrame(const OmtVideoHeader &header, qint64 timestamp, const char *payload,
-                           qsizetype payloadSize, const QByteArray &frameMetadata = {});
+QByteArray buildVideoFrame(const OmtVideoHeader &header, qint64 timestamp, const char *payload, qsizetype payloadSize,
+                           const QByteArray &frameMetadata = {});
 QByteArray buildAudioFrame(const OmtAudioHeader &header, qint64 timestamp, const QByteArray &payload,
                            const QByteArray &frameMetadata = {});
 

@@ -95,9 +95,8 @@ bool OmtReceiveBuffer::nextFrame(OmtFrame &frame)
         return false;
     }
     if (header.dataLength > m_maxDataLength) {
-        m_error = QStringLiteral("OMT frame of %1 bytes exceeds the limit of %2")
-                      .arg(header.dataLength)
-                      .arg(m_maxDataLength);
+        m_error =
+            QStringLiteral("OMT frame of %1 bytes exceeds the limit of %2").arg(header.dataLength).arg(m_maxDataLength);
         return false;
     }
     if (pendingBytes() < kFrameHeaderSize + qsizetype(header.dataLength))

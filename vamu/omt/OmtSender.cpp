@@ -24,7 +24,10 @@ int roundedFrameRate(int frameRateN, int frameRateD)
     return int((qint64(frameRateN) + frameRateD / 2) / frameRateD);
 }
 
-OmtSender::OmtSender(QObject *parent) : QObject(parent) {}
+OmtSender::OmtSender(QObject *parent)
+    : QObject(parent)
+{
+}
 
 OmtSender::~OmtSender()
 {
@@ -61,11 +64,13 @@ bool OmtSender::start(const OmtSenderConfig &config, QString *error)
 
     SenderNet::ListenResult result;
     SenderNet *net = m_net;
-    QMetaObject::invokeMethod(net, [net, &result] { result = net->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        net, [net, &result] { result = net->listen(); }, Qt::BlockingQueuedConnection);
     if (!result.ok) {
         if (error)
             *error = result.error;
-        QMetaObject::invokeMethod(net, [net] { net->closeEverything(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            net, [net] { net->closeEverything(); }, Qt::BlockingQueuedConnection);
         endThread();
         return false;
     }
@@ -125,7 +130,8 @@ void OmtSender::stop()
         QMutexLocker audioLock(&m_audioLock);
         m_lastVideo = LastVideo();
         SenderNet *net = m_net;
-        QMetaObject::invokeMethod(net, [net] { net->closeEverything(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            net, [net] { net->closeEverything(); }, Qt::BlockingQueuedConnection);
     }
     endThread();
 
@@ -255,7 +261,8 @@ bool OmtSender::sendAudio(const float *planes, int channels, int samplesPerChann
     const QByteArray frame = buildAudioFrame(header, stamp, packed.payload);
 
     SenderNet *net = m_net;
-    QMetaObject::invokeMethod(net, [net, frame] { net->fanOutAudio(frame); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        net, [net, frame] { net->fanOutAudio(frame); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -39,8 +39,8 @@ public:
 
     // pixels: blue, green, red, alpha bytes per pixel. A negative timestamp means now.
     // True when a frame was handed to the network thread, not that anyone took it.
-    bool sendVideo(const uint8_t *pixels, int stride, int width, int height, bool alpha, int frameRateN,
-                   int frameRateD, qint64 timestamp);
+    bool sendVideo(const uint8_t *pixels, int stride, int width, int height, bool alpha, int frameRateN, int frameRateD,
+                   qint64 timestamp);
     // The last picture sendVideo encoded, again, under a new timestamp: an unchanged
     // screen costs no encoding. False when there is none to repeat, or when the receivers
     // now want another quality (then encode it anew).

@@ -41,7 +41,8 @@ constexpr int kSilenceCheckMostMs = 1000;
 } // namespace
 
 SenderNet::SenderNet(SenderCounters *counters, Settings settings)
-    : m_counters(counters), m_settings(std::move(settings))
+    : m_counters(counters)
+    , m_settings(std::move(settings))
 {
     m_clock.start();
 }
@@ -239,8 +240,8 @@ void SenderNet::closeSilent()
     std::vector<std::pair<QTcpSocket *, QString>> overdue;
     for (const auto &connection : m_connections) {
         if (connection->unfinishedSinceMs >= 0 && at - connection->unfinishedSinceMs > limit)
-            overdue.emplace_back(connection->socket,
-                                 QStringLiteral("frame left unfinished for %1 ms").arg(at - connection->unfinishedSinceMs));
+            overdue.emplace_back(connection->socket, QStringLiteral("frame left unfinished for %1 ms")
+                                                         .arg(at - connection->unfinishedSinceMs));
         else if (!connection->spoke && at - connection->lastHeardMs > limit)
             overdue.emplace_back(connection->socket, QStringLiteral("silent for %1 ms without asking for anything")
                                                          .arg(at - connection->lastHeardMs));

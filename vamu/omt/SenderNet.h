@@ -28,12 +28,12 @@ class SenderNet : public QObject
 public:
     struct Settings
     {
-        QString name;          // for log lines
+        QString name; // for log lines
         QHostAddress bindAddress;
         int portMin = 0;
         int portMax = 0;
-        QString infoText;      // greeting for new connections; empty sends none
-        qint64 startNs = 0;    // origin of the frame timestamps
+        QString infoText;   // greeting for new connections; empty sends none
+        qint64 startNs = 0; // origin of the frame timestamps
         int maxConnections = 256;
         int silentLimitMs = 15000;
     };
@@ -80,7 +80,7 @@ private:
     std::vector<std::unique_ptr<SenderConnection>> m_connections;
     QElapsedTimer m_clock;
     int m_acceptBackOffMs = 0;
-    qint64 m_refused = 0;        // connections refused since the last warning about it
+    qint64 m_refused = 0; // connections refused since the last warning about it
     qint64 m_lastRefusalLogMs = -1;
 };
 

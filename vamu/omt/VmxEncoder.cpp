@@ -73,8 +73,8 @@ bool VmxEncoder::prepare(int width, int height, int quality, int fps)
     return true;
 }
 
-bool VmxEncoder::encode(const uint8_t *pixels, int stride, int width, int height, bool alpha, int quality,
-                        int fps, QByteArray *out, int *previewLength)
+bool VmxEncoder::encode(const uint8_t *pixels, int stride, int width, int height, bool alpha, int quality, int fps,
+                        QByteArray *out, int *previewLength)
 {
     if (!pixels)
         return false;

@@ -54,7 +54,11 @@ QImage::Format imageFormatOf(uint32_t videoFormat)
 // or forgets the buffer, for as long as an image still points into it.
 struct Mapping
 {
-    Mapping(void *address, size_t size) : base(address), length(size) {}
+    Mapping(void *address, size_t size)
+        : base(address)
+        , length(size)
+    {
+    }
     ~Mapping() { ::munmap(base, length); }
     Mapping(const Mapping &) = delete;
     Mapping &operator=(const Mapping &) = delete;
@@ -70,7 +74,7 @@ struct BufferRecord
     size_t size = 0;
     bool dmaBuf = false;
     int fd = -1;
-    bool held = false;                // an image still points into it
+    bool held = false; // an image still points into it
 };
 
 // Buffers whose last image went away, on their way back to the stream's thread.
@@ -166,8 +170,7 @@ void syncDmaBuf(int fd, bool start)
 {
     dma_buf_sync sync{};
     sync.flags = DMA_BUF_SYNC_READ | (start ? DMA_BUF_SYNC_START : DMA_BUF_SYNC_END);
-    while (::ioctl(fd, DMA_BUF_IOCTL_SYNC, &sync) == -1 && errno == EINTR) {
-    }
+    while (::ioctl(fd, DMA_BUF_IOCTL_SYNC, &sync) == -1 && errno == EINTR) {}
 }
 
 } // namespace
@@ -346,7 +349,7 @@ void PipeWireStream::Connection::process()
     const size_t offset = plane.chunk->offset;
     // The desktop's word on where the picture lies is checked against the buffer's size.
     const bool fits = memory && plane.chunk->size > 0 && stride >= rowBytes && offset <= size
-        && size_t(stride) * size_t(height - 1) + size_t(rowBytes) <= size - offset;
+                      && size_t(stride) * size_t(height - 1) + size_t(rowBytes) <= size - offset;
     if (!fits || (plane.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED)) {
         pw_stream_queue_buffer(stream, buffer);
         return;

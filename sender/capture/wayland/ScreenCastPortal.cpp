@@ -66,7 +66,8 @@ void ScreenCastPortal::open(uint sourceTypes, const QString &restoreToken)
         return;
     }
     m_step = Step::Properties;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                        QStringLiteral("GetAll"));
     call.setArguments({kScreenCast});
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
@@ -210,7 +211,8 @@ void ScreenCastPortal::onResponse(uint response, const QVariantMap &results)
 void ScreenCastPortal::openRemote(quint32 nodeId, QSize size, const QString &restoreToken)
 {
     m_step = Step::OpenRemote;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kScreenCast, QStringLiteral("OpenPipeWireRemote"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kScreenCast,
+                                                       QStringLiteral("OpenPipeWireRemote"));
     call.setArguments({QVariant::fromValue(m_session), QVariantMap()});
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const quint64 attempt = m_attempt;
@@ -220,8 +222,8 @@ void ScreenCastPortal::openRemote(quint32 nodeId, QSize size, const QString &res
             return;
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *watcher;
         const int fd = reply.isError() || !reply.value().isValid()
-            ? -1
-            : ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
+                           ? -1
+                           : ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
         if (fd < 0) {
             fail(tr("화면 공유 포털 오류: %1")
                      .arg(reply.isError() ? reply.error().message() : QStringLiteral("OpenPipeWireRemote")));

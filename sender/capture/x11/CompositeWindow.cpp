@@ -17,8 +17,8 @@ CompositeWindow::CompositeWindow(const XcbConnection &connection, xcb_window_t w
         return;
     // Automatic redirection: the server still shows the window as usual, and keeps its
     // contents whole while covered. Several clients may ask this of one window.
-    XcbReply<xcb_generic_error_t> error(xcb_request_check(
-        c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    XcbReply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
     m_redirected = !error;
 }
 

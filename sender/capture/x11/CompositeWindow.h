@@ -26,8 +26,8 @@ public:
     struct Picture
     {
         xcb_pixmap_t pixmap = XCB_PIXMAP_NONE; // free with release()
-        QRect content;                          // the window's inside, on the pixmap
-        QPoint originOnRoot;                    // where that inside is on the root window
+        QRect content;                         // the window's inside, on the pixmap
+        QPoint originOnRoot;                   // where that inside is on the root window
     };
     // Names the window's current pixmap (a resize makes a new one, so this is done per
     // grab). Hidden (unmapped or minimised) and Gone give no pixmap.

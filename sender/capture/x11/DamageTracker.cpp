@@ -16,8 +16,8 @@ DamageTracker::DamageTracker(const XcbConnection &connection, xcb_drawable_t dra
     m_firstEvent = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
     m_damage = xcb_generate_id(c);
     // Bounding-box reports: one event whenever the damaged box grows, with the box.
-    XcbReply<xcb_generic_error_t> error(xcb_request_check(
-        c, xcb_damage_create_checked(c, m_damage, drawable, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX)));
+    XcbReply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_damage_create_checked(c, m_damage, drawable, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX)));
     if (error)
         m_damage = 0;
 }

@@ -122,8 +122,8 @@ QImage ShmImagePool::grab(xcb_drawable_t drawable, const QRect &area, bool *fail
         return {};
     xcb_connection_t *c = m_connection.get();
     const auto cookie = xcb_shm_get_image(c, drawable, int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
-                                          uint16_t(area.height()), kAllPlanes, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                          segment->id, 0);
+                                          uint16_t(area.height()), kAllPlanes, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id,
+                                          0);
     XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
     if (!reply) {
         *failed = true;
@@ -147,8 +147,9 @@ QImage grabWithoutShm(const XcbConnection &connection, xcb_drawable_t drawable, 
         std::free(reply);
         return {};
     }
-    return QImage(xcb_get_image_data(reply), area.width(), area.height(), stride, QImage::Format_RGB32,
-                  [](void *block) { std::free(block); }, reply);
+    return QImage(
+        xcb_get_image_data(reply), area.width(), area.height(), stride, QImage::Format_RGB32,
+        [](void *block) { std::free(block); }, reply);
 }
 
 } // namespace orva::sender::x11

@@ -38,9 +38,9 @@ QList<ClientWindow> clientWindows(const XcbConnection &connection)
 
     for (int number = 0; number < connection.screenCount(); ++number) {
         const xcb_window_t root = connection.screen(number)->root;
-        XcbReply<xcb_get_property_reply_t> list(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, root, clientList, XCB_ATOM_WINDOW, 0, kMaxClientListWords),
-            nullptr));
+        XcbReply<xcb_get_property_reply_t> list(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, clientList, XCB_ATOM_WINDOW, 0, kMaxClientListWords),
+                                   nullptr));
         if (!list || list->format != 32 || list->type != XCB_ATOM_WINDOW)
             continue;
         const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(list.get()));

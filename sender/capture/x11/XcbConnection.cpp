@@ -17,9 +17,8 @@ std::unique_ptr<XcbConnection> XcbConnection::open(QString *error)
     if (const int failure = xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         if (error)
-            *error = QStringLiteral("cannot open X display %1 (error %2)")
-                         .arg(QString::fromLocal8Bit(display))
-                         .arg(failure);
+            *error =
+                QStringLiteral("cannot open X display %1 (error %2)").arg(QString::fromLocal8Bit(display)).arg(failure);
         return nullptr;
     }
     return std::unique_ptr<XcbConnection>(new XcbConnection(connection, defaultScreen));

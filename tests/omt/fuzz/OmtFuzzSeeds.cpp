@@ -19,8 +19,14 @@ int main(int argc, char **argv)
     const QDir corpus(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(corpus.path());
     const QByteArray texts[] = {
-        kSubscribeVideoText, kSubscribeAudioText, kSubscribeMetadataText, kPreviewOnText, kPreviewOffText,
-        tallyText({true, false}).toUtf8(), tallyText({false, true}).toUtf8(), qualitySettingsText(OmtQualityHigh).toUtf8(),
+        kSubscribeVideoText,
+        kSubscribeAudioText,
+        kSubscribeMetadataText,
+        kPreviewOnText,
+        kPreviewOffText,
+        tallyText({true, false}).toUtf8(),
+        tallyText({false, true}).toUtf8(),
+        qualitySettingsText(OmtQualityHigh).toUtf8(),
         R"(<OMTSettings Quality='Low' Extra="1" />)",
     };
     QByteArray all;

@@ -17,8 +17,9 @@ int main(int argc, char **argv)
             continue;
         const std::vector<uint8_t> frame = vmxtest::readFile(v.path(".vmx"));
         for (int bgra = 0; bgra < 2; ++bgra) {
-            const uint8_t prefix[vmxfuzz::kPrefixBytes] = {static_cast<uint8_t>(v.width), static_cast<uint8_t>(v.width >> 8),
-                static_cast<uint8_t>(v.height), static_cast<uint8_t>(v.height >> 8),
+            const uint8_t prefix[vmxfuzz::kPrefixBytes] = {
+                static_cast<uint8_t>(v.width), static_cast<uint8_t>(v.width >> 8), static_cast<uint8_t>(v.height),
+                static_cast<uint8_t>(v.height >> 8),
                 static_cast<uint8_t>((v.alpha ? 1 : 0) | (v.colorSpace == 709 ? 2 : 0) | (bgra ? 4 : 0))};
             const std::string name = std::string(argv[1]) + "/" + v.tag + (bgra ? "_bgra" : "_bgrx");
             std::ofstream out(name, std::ios::binary);

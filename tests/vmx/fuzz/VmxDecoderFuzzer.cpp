@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (path > best)
             break;
         const Result other = decode(path, picture, frame, length, bgra);
-        if (other.picture != reference.picture || other.preview != reference.preview
-            || other.pixels != reference.pixels || other.small != reference.small) {
+        if (other.picture != reference.picture || other.preview != reference.preview || other.pixels != reference.pixels
+            || other.small != reference.small) {
             std::fprintf(stderr, "%s decodes differently from the scalar path\n", vmx::cpuPathName(path));
             std::abort();
         }

@@ -76,7 +76,10 @@ bool soundServerAnswers()
 class PulseSession
 {
 public:
-    PulseSession(LoopbackCallback callback) : m_callback(std::move(callback)) {}
+    PulseSession(LoopbackCallback callback)
+        : m_callback(std::move(callback))
+    {
+    }
     ~PulseSession() { close(); }
 
     // Empty on success, else the failing step's text.
@@ -110,7 +113,7 @@ private:
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
-    QByteArray m_sink;           // the default sink being recorded
+    QByteArray m_sink;            // the default sink being recorded
     std::vector<float> m_silence; // for holes in the stream; only grows
 
     // Hand-over of the opening result from the loop's thread.
@@ -220,15 +223,14 @@ void PulseSession::serverInfo(pa_context *context, const pa_server_info *info, v
 {
     auto *session = static_cast<PulseSession *>(self);
     if (!info || !info->default_sink_name || !*info->default_sink_name) {
-        session->finishOpening(
-            tr("기본 출력 장치의 모니터를 열 수 없습니다 (%1)").arg(code(PA_ERR_NOENTITY)));
+        session->finishOpening(tr("기본 출력 장치의 모니터를 열 수 없습니다 (%1)").arg(code(PA_ERR_NOENTITY)));
         return;
     }
     if (session->m_stream && session->m_sink == info->default_sink_name)
         return; // some other server change
     session->m_sink = info->default_sink_name;
-    pa_operation *operation =
-        pa_context_get_sink_info_by_name(context, info->default_sink_name, &PulseSession::sinkInfo, session);
+    pa_operation *operation = pa_context_get_sink_info_by_name(context, info->default_sink_name,
+                                                               &PulseSession::sinkInfo, session);
     if (!operation) {
         session->finishOpening(
             tr("기본 출력 장치의 모니터를 열 수 없습니다 (%1)").arg(code(pa_context_errno(context))));

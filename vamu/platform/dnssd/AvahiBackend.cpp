@@ -54,16 +54,12 @@ const QString kDefaultServiceType = QStringLiteral("_omt._tcp");
 
 QString registerError(int code)
 {
-    return QStringLiteral("DNS-SD register error %1 (%2)")
-        .arg(code)
-        .arg(QString::fromUtf8(avahi_strerror(code)));
+    return QStringLiteral("DNS-SD register error %1 (%2)").arg(code).arg(QString::fromUtf8(avahi_strerror(code)));
 }
 
 QString browseError(int code)
 {
-    return QStringLiteral("DNS-SD browse error %1 (%2)")
-        .arg(code)
-        .arg(QString::fromUtf8(avahi_strerror(code)));
+    return QStringLiteral("DNS-SD browse error %1 (%2)").arg(code).arg(QString::fromUtf8(avahi_strerror(code)));
 }
 
 // Why a request could not reach the daemon, for messages: a client that waits for the
@@ -100,8 +96,7 @@ int checkTxt(const QMap<QString, QString> &txt)
 {
     for (auto it = txt.cbegin(); it != txt.cend(); ++it) {
         const QByteArray key = it.key().toUtf8();
-        if (key.isEmpty() || key.contains('=')
-            || key.size() + 1 + it.value().toUtf8().size() > kMaxTxtEntryBytes)
+        if (key.isEmpty() || key.contains('=') || key.size() + 1 + it.value().toUtf8().size() > kMaxTxtEntryBytes)
             return AVAHI_ERR_INVALID_RECORD;
     }
     return 0;
@@ -193,9 +188,8 @@ public:
     void wake();
     bool onBackendThread() const { return m_backendThread.load() == std::this_thread::get_id(); }
 
-    int registerService(const QString &name, const QString &type, quint16 port,
-                        const QMap<QString, QString> &txt, RegisterCallback callback,
-                        QString *error);
+    int registerService(const QString &name, const QString &type, quint16 port, const QMap<QString, QString> &txt,
+                        RegisterCallback callback, QString *error);
     void unregisterService(int id);
     bool restartBrowse(QString *error);
     void setBrowse(const QString &type, const BrowseHandlers &handlers);
@@ -208,14 +202,12 @@ private:
     static void onRetry(AvahiTimeout *timeout, void *userdata);
     static void onClientState(AvahiClient *client, AvahiClientState state, void *userdata);
     static void onGroupState(AvahiEntryGroup *group, AvahiEntryGroupState state, void *userdata);
-    static void onBrowse(AvahiServiceBrowser *browser, AvahiIfIndex interface,
-                         AvahiProtocol protocol, AvahiBrowserEvent event, const char *name,
-                         const char *type, const char *domain, AvahiLookupResultFlags flags,
-                         void *userdata);
-    static void onResolve(AvahiServiceResolver *resolver, AvahiIfIndex interface,
-                          AvahiProtocol protocol, AvahiResolverEvent event, const char *name,
-                          const char *type, const char *domain, const char *hostName,
-                          const AvahiAddress *address, uint16_t port, AvahiStringList *txt,
+    static void onBrowse(AvahiServiceBrowser *browser, AvahiIfIndex interface, AvahiProtocol protocol,
+                         AvahiBrowserEvent event, const char *name, const char *type, const char *domain,
+                         AvahiLookupResultFlags flags, void *userdata);
+    static void onResolve(AvahiServiceResolver *resolver, AvahiIfIndex interface, AvahiProtocol protocol,
+                          AvahiResolverEvent event, const char *name, const char *type, const char *domain,
+                          const char *hostName, const AvahiAddress *address, uint16_t port, AvahiStringList *txt,
                           AvahiLookupResultFlags flags, void *userdata);
     static void onResolveGrace(AvahiTimeout *timeout, void *userdata);
 
@@ -318,9 +310,8 @@ void AvahiBackend::Private::wake()
 
 // ---- requests (any thread) ------------------------------------------------------------
 
-int AvahiBackend::Private::registerService(const QString &name, const QString &type,
-                                           quint16 port, const QMap<QString, QString> &txt,
-                                           RegisterCallback callback, QString *error)
+int AvahiBackend::Private::registerService(const QString &name, const QString &type, quint16 port,
+                                           const QMap<QString, QString> &txt, RegisterCallback callback, QString *error)
 {
     // Dots would split the instance label; receivers show the name without them. What is
     // cut off for the label's length stays in the TXT `n`, which carries the full name.
@@ -374,8 +365,7 @@ void AvahiBackend::Private::unregisterService(int id)
     // On the backend thread the withdrawal can only happen after this returns.
     if (onBackendThread())
         return;
-    m_completed.wait_for(locker, kUnregisterWait,
-                         [&] { return registration->state == State::Finished; });
+    m_completed.wait_for(locker, kUnregisterWait, [&] { return registration->state == State::Finished; });
 }
 
 void AvahiBackend::Private::setBrowse(const QString &type, const BrowseHandlers &handlers)
@@ -402,8 +392,7 @@ bool AvahiBackend::Private::restartBrowse(QString *error)
     if (onBackendThread())
         return true; // the outcome can only come after this returns; failures go to error
     std::unique_lock locker(m_lock);
-    if (!m_completed.wait_for(locker, kBrowseStartWait,
-                              [&] { return m_browseApplied >= generation; })) {
+    if (!m_completed.wait_for(locker, kBrowseStartWait, [&] { return m_browseApplied >= generation; })) {
         if (error)
             *error = browseError(AVAHI_ERR_TIMEOUT);
         return false;
@@ -509,8 +498,7 @@ void AvahiBackend::Private::openClient()
     m_retryArmed = true;
 }
 
-void AvahiBackend::Private::onClientState(AvahiClient *client, AvahiClientState state,
-                                          void *userdata)
+void AvahiBackend::Private::onClientState(AvahiClient *client, AvahiClientState state, void *userdata)
 {
     auto *self = static_cast<Private *>(userdata);
     switch (state) {
@@ -558,13 +546,10 @@ void AvahiBackend::Private::closeClient(std::vector<Notice> &notices)
             const quint64 generation = m_browseGeneration;
             for (const auto &[name, count] : m_seen) {
                 if (handlers.found)
-                    notices.push_back({nullptr, generation, [handlers, name = name] {
-                                           handlers.found(name, true);
-                                       }});
+                    notices.push_back({nullptr, generation, [handlers, name = name] { handlers.found(name, true); }});
             }
             if (handlers.error)
-                notices.push_back({nullptr, generation,
-                                   [handlers, message = browseError(daemonError(m_clientError))] {
+                notices.push_back({nullptr, generation, [handlers, message = browseError(daemonError(m_clientError))] {
                                        handlers.error(message);
                                    }});
         }
@@ -581,8 +566,8 @@ void AvahiBackend::Private::closeClient(std::vector<Notice> &notices)
     m_clientFailed = false;
 }
 
-std::optional<AvahiBackend::Private::Notice>
-AvahiBackend::Private::outcome(Registration &registration, bool ok, const QString &message)
+std::optional<AvahiBackend::Private::Notice> AvahiBackend::Private::outcome(Registration &registration, bool ok,
+                                                                            const QString &message)
 {
     if (!registration.wanted || !registration.callback)
         return std::nullopt;
@@ -681,14 +666,13 @@ int AvahiBackend::Private::publish(Registration &registration)
     for (auto it = registration.txt.cbegin(); it != registration.txt.cend(); ++it) {
         const QByteArray key = it.key().toUtf8();
         const QByteArray value = it.value().toUtf8();
-        txt = avahi_string_list_add_pair_arbitrary(
-            txt, key.constData(), reinterpret_cast<const uint8_t *>(value.constData()),
-            size_t(value.size()));
+        txt = avahi_string_list_add_pair_arbitrary(txt, key.constData(),
+                                                   reinterpret_cast<const uint8_t *>(value.constData()),
+                                                   size_t(value.size()));
     }
-    int error = avahi_entry_group_add_service_strlst(
-        group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
-        registration.name.constData(), registration.type.constData(), nullptr, nullptr,
-        registration.port, txt);
+    int error = avahi_entry_group_add_service_strlst(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
+                                                     registration.name.constData(), registration.type.constData(),
+                                                     nullptr, nullptr, registration.port, txt);
     avahi_string_list_free(txt);
     if (error >= 0)
         error = avahi_entry_group_commit(group);
@@ -700,8 +684,7 @@ int AvahiBackend::Private::publish(Registration &registration)
     return 0;
 }
 
-void AvahiBackend::Private::onGroupState(AvahiEntryGroup *group, AvahiEntryGroupState state,
-                                         void *userdata)
+void AvahiBackend::Private::onGroupState(AvahiEntryGroup *group, AvahiEntryGroupState state, void *userdata)
 {
     auto *registration = static_cast<Registration *>(userdata);
     Private *self = registration->owner;
@@ -732,9 +715,8 @@ void AvahiBackend::Private::onGroupState(AvahiEntryGroup *group, AvahiEntryGroup
             break;
         case AVAHI_ENTRY_GROUP_FAILURE:
             registration->state = State::Failed;
-            notice = self->outcome(
-                *registration, false,
-                registerError(avahi_client_errno(avahi_entry_group_get_client(group))));
+            notice = self->outcome(*registration, false,
+                                   registerError(avahi_client_errno(avahi_entry_group_get_client(group))));
             break;
         case AVAHI_ENTRY_GROUP_UNCOMMITED:
         case AVAHI_ENTRY_GROUP_REGISTERING:
@@ -768,9 +750,8 @@ void AvahiBackend::Private::syncBrowse(bool running, std::vector<Notice> &notice
     QString startError;
     if (wanted && !m_browser) {
         if (running) {
-            m_browser = avahi_service_browser_new(m_client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                  type.constData(), nullptr,
-                                                  AvahiLookupFlags(0), &onBrowse, this);
+            m_browser = avahi_service_browser_new(m_client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type.constData(),
+                                                  nullptr, AvahiLookupFlags(0), &onBrowse, this);
             m_browserGeneration = generation;
             if (!m_browser)
                 startError = browseError(avahi_client_errno(m_client));
@@ -791,14 +772,13 @@ void AvahiBackend::Private::syncBrowse(bool running, std::vector<Notice> &notice
         // Restarting after the daemon came back failed: nobody waits for this outcome.
         m_browseWanted = false;
         if (m_handlers.error)
-            notices.push_back({nullptr, generation,
-                               [handlers = m_handlers, startError] { handlers.error(startError); }});
+            notices.push_back(
+                {nullptr, generation, [handlers = m_handlers, startError] { handlers.error(startError); }});
     }
 }
 
-void AvahiBackend::Private::onBrowse(AvahiServiceBrowser *browser, AvahiIfIndex,
-                                     AvahiProtocol, AvahiBrowserEvent event, const char *name,
-                                     const char *, const char *, AvahiLookupResultFlags,
+void AvahiBackend::Private::onBrowse(AvahiServiceBrowser *browser, AvahiIfIndex, AvahiProtocol, AvahiBrowserEvent event,
+                                     const char *name, const char *, const char *, AvahiLookupResultFlags,
                                      void *userdata)
 {
     auto *self = static_cast<Private *>(userdata);
@@ -818,8 +798,7 @@ void AvahiBackend::Private::onBrowse(AvahiServiceBrowser *browser, AvahiIfIndex,
         // The same instance shows up once per interface and protocol; report it once.
         if (++self->m_seen[instance] == 1) {
             if (handlers.found)
-                notices.push_back({nullptr, generation,
-                                   [handlers, instance] { handlers.found(instance, false); }});
+                notices.push_back({nullptr, generation, [handlers, instance] { handlers.found(instance, false); }});
             self->resolve(instance);
         }
         break;
@@ -828,17 +807,14 @@ void AvahiBackend::Private::onBrowse(AvahiServiceBrowser *browser, AvahiIfIndex,
         if (it != self->m_seen.end() && --it->second == 0) {
             self->m_seen.erase(it);
             if (handlers.found)
-                notices.push_back({nullptr, generation,
-                                   [handlers, instance] { handlers.found(instance, true); }});
+                notices.push_back({nullptr, generation, [handlers, instance] { handlers.found(instance, true); }});
         }
         break;
     }
     case AVAHI_BROWSER_FAILURE: {
-        const QString message =
-            browseError(avahi_client_errno(avahi_service_browser_get_client(browser)));
+        const QString message = browseError(avahi_client_errno(avahi_service_browser_get_client(browser)));
         if (handlers.error)
-            notices.push_back({nullptr, generation,
-                               [handlers, message] { handlers.error(message); }});
+            notices.push_back({nullptr, generation, [handlers, message] { handlers.error(message); }});
         {
             std::lock_guard locker(self->m_lock);
             if (self->m_browseGeneration == generation)
@@ -870,26 +846,22 @@ void AvahiBackend::Private::syncResolves(bool running, std::vector<Notice> &noti
         if (running) {
             const QByteArray name = resolve->name.toUtf8();
             // One lookup per address family: IPv4 must come first whenever there is one.
-            resolve->ipv4 = avahi_service_resolver_new(
-                m_client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, name.constData(),
-                resolve->type.constData(), nullptr, AVAHI_PROTO_INET, AvahiLookupFlags(0),
-                &onResolve, resolve);
-            resolve->ipv6 = avahi_service_resolver_new(
-                m_client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, name.constData(),
-                resolve->type.constData(), nullptr, AVAHI_PROTO_INET6, AvahiLookupFlags(0),
-                &onResolve, resolve);
+            resolve->ipv4 = avahi_service_resolver_new(m_client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, name.constData(),
+                                                       resolve->type.constData(), nullptr, AVAHI_PROTO_INET,
+                                                       AvahiLookupFlags(0), &onResolve, resolve);
+            resolve->ipv6 = avahi_service_resolver_new(m_client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, name.constData(),
+                                                       resolve->type.constData(), nullptr, AVAHI_PROTO_INET6,
+                                                       AvahiLookupFlags(0), &onResolve, resolve);
         }
         if (!resolve->ipv4 && !resolve->ipv6)
             finishResolve(resolve, notices); // a lookup that cannot start reports nothing
     }
 }
 
-void AvahiBackend::Private::onResolve(AvahiServiceResolver *resolver, AvahiIfIndex,
-                                      AvahiProtocol, AvahiResolverEvent event, const char *,
-                                      const char *, const char *, const char *hostName,
-                                      const AvahiAddress *address, uint16_t port,
-                                      AvahiStringList *txt, AvahiLookupResultFlags,
-                                      void *userdata)
+void AvahiBackend::Private::onResolve(AvahiServiceResolver *resolver, AvahiIfIndex, AvahiProtocol,
+                                      AvahiResolverEvent event, const char *, const char *, const char *,
+                                      const char *hostName, const AvahiAddress *address, uint16_t port,
+                                      AvahiStringList *txt, AvahiLookupResultFlags, void *userdata)
 {
     auto *resolve = static_cast<Resolve *>(userdata);
     Private *self = resolve->owner;
@@ -949,10 +921,10 @@ void AvahiBackend::Private::finishResolve(Resolve *resolve, std::vector<Notice> 
             addresses.append(resolve->ipv4Address);
         if (!resolve->ipv6Address.isNull())
             addresses.append(resolve->ipv6Address);
-        notices.push_back({nullptr, 0,
-                           [handler = m_handlers.resolved, name = resolve->name,
-                            host = resolve->host, port = resolve->port, addresses,
-                            txt = resolve->txt] { handler(name, host, port, addresses, txt); }});
+        notices.push_back(
+            {nullptr, 0,
+             [handler = m_handlers.resolved, name = resolve->name, host = resolve->host, port = resolve->port,
+              addresses, txt = resolve->txt] { handler(name, host, port, addresses, txt); }});
     }
     m_resolves.remove_if([resolve](const auto &entry) { return entry.get() == resolve; });
     m_completed.notify_all();
@@ -967,8 +939,7 @@ void AvahiBackend::Private::deliver(std::vector<Notice> &notices)
                 return;
             if (notice.registration && !notice.registration->wanted)
                 continue;
-            if (notice.browseGeneration != 0
-                && (notice.browseGeneration != m_browseGeneration || !m_browseWanted))
+            if (notice.browseGeneration != 0 && (notice.browseGeneration != m_browseGeneration || !m_browseWanted))
                 continue;
         }
         notice.call();
@@ -995,15 +966,17 @@ QString AvahiBackend::displayName()
     return QStringLiteral("Avahi DNS-SD (avahi-daemon)");
 }
 
-AvahiBackend::AvahiBackend() : d(std::make_unique<Private>()) {}
+AvahiBackend::AvahiBackend()
+    : d(std::make_unique<Private>())
+{
+}
 
 AvahiBackend::~AvahiBackend()
 {
     d->shutDown();
 }
 
-bool AvahiBackend::startBrowse(const QString &serviceType, const BrowseHandlers &handlers,
-                               QString *error)
+bool AvahiBackend::startBrowse(const QString &serviceType, const BrowseHandlers &handlers, QString *error)
 {
     d->setBrowse(serviceType, handlers);
     return d->restartBrowse(error);
@@ -1025,8 +998,7 @@ void AvahiBackend::resolve(const QString &instanceName)
 }
 
 int AvahiBackend::registerService(const QString &name, const QString &type, quint16 port,
-                                  const QMap<QString, QString> &txt, RegisterCallback callback,
-                                  QString *error)
+                                  const QMap<QString, QString> &txt, RegisterCallback callback, QString *error)
 {
     return d->registerService(name, type, port, txt, std::move(callback), error);
 }

@@ -48,14 +48,12 @@ public:
     AvahiBackend(const AvahiBackend &) = delete;
     AvahiBackend &operator=(const AvahiBackend &) = delete;
 
-    bool startBrowse(const QString &serviceType, const BrowseHandlers &handlers,
-                     QString *error = nullptr) override;
+    bool startBrowse(const QString &serviceType, const BrowseHandlers &handlers, QString *error = nullptr) override;
     void stopBrowse() override;
     bool restartBrowse() override;
     void resolve(const QString &instanceName) override;
-    int registerService(const QString &name, const QString &type, quint16 port,
-                        const QMap<QString, QString> &txt, RegisterCallback callback,
-                        QString *error = nullptr) override;
+    int registerService(const QString &name, const QString &type, quint16 port, const QMap<QString, QString> &txt,
+                        RegisterCallback callback, QString *error = nullptr) override;
     void unregisterService(int id) override;
 
     class Private;

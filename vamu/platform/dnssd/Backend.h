@@ -37,8 +37,7 @@ public:
 
     // Starts (or restarts) browsing for serviceType. False, with a reason in *error, when
     // the browse cannot run right now.
-    virtual bool startBrowse(const QString &serviceType, const BrowseHandlers &handlers,
-                             QString *error = nullptr) = 0;
+    virtual bool startBrowse(const QString &serviceType, const BrowseHandlers &handlers, QString *error = nullptr) = 0;
     virtual void stopBrowse() = 0;
     virtual bool restartBrowse() = 0;
     // Looks up the host, port, addresses and TXT of one instance of the browsed type; the

@@ -36,7 +36,8 @@ QString systemError(const char *what, const QString &path)
 bool ensurePrivateDirectory(const QString &directory, bool create, QString *error)
 {
     const QByteArray path = QFile::encodeName(directory);
-    struct stat info {};
+    struct stat info
+    {};
     if (::lstat(path.constData(), &info) != 0) {
         if (errno != ENOENT || !create) {
             *error = systemError("cannot open", directory);
@@ -70,14 +71,14 @@ KeyRead readKeyFile(const QString &file, std::uint8_t *key, QString *error)
         *error = systemError("cannot open", file);
         return KeyRead::Refused;
     }
-    struct stat info {};
+    struct stat info
+    {};
     KeyRead result = KeyRead::Refused;
     if (::fstat(fd, &info) != 0) {
         *error = systemError("cannot inspect", file);
     } else if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 07777) != 0600
                || info.st_size != kMasterKeyBytes) {
-        *error = QStringLiteral("key file %1 refused: it must be a 32-byte file of this user with mode 0600")
-                     .arg(file);
+        *error = QStringLiteral("key file %1 refused: it must be a 32-byte file of this user with mode 0600").arg(file);
     } else if (::read(fd, key, kMasterKeyBytes) != kMasterKeyBytes) {
         *error = systemError("cannot read", file);
     } else {

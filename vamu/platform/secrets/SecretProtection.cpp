@@ -59,14 +59,14 @@ std::optional<QByteArray> protectData(const QByteArray &plaintext, const QString
     unsigned long long sealed = 0;
     crypto_aead_xchacha20poly1305_ietf_encrypt(out + kHeaderBytes + kNonceBytes, &sealed, bytes(plaintext),
                                                static_cast<unsigned long long>(plaintext.size()), bytes(aad),
-                                               static_cast<unsigned long long>(aad.size()), nullptr,
-                                               out + kHeaderBytes, key.data());
+                                               static_cast<unsigned long long>(aad.size()), nullptr, out + kHeaderBytes,
+                                               key.data());
     sodium_memzero(key.data(), key.size());
     return blob;
 }
 
-std::optional<QByteArray> unprotectData(const QByteArray &blob, const QString &description,
-                                        const QByteArray &entropy, const KeySite &site)
+std::optional<QByteArray> unprotectData(const QByteArray &blob, const QString &description, const QByteArray &entropy,
+                                        const KeySite &site)
 {
     if (blob.size() < kHeaderBytes + kNonceBytes + kTagBytes || !blob.startsWith(header()))
         return std::nullopt;
@@ -78,10 +78,12 @@ std::optional<QByteArray> unprotectData(const QByteArray &blob, const QString &d
     const qsizetype sealedBytes = blob.size() - kHeaderBytes - kNonceBytes;
     QByteArray plaintext(sealedBytes - kTagBytes, Qt::Uninitialized);
     unsigned long long opened = 0;
-    const int result = crypto_aead_xchacha20poly1305_ietf_decrypt(
-        reinterpret_cast<unsigned char *>(plaintext.data()), &opened, nullptr, in + kHeaderBytes + kNonceBytes,
-        static_cast<unsigned long long>(sealedBytes), bytes(aad), static_cast<unsigned long long>(aad.size()),
-        in + kHeaderBytes, key.data());
+    const int result = crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char *>(plaintext.data()),
+                                                                  &opened, nullptr, in + kHeaderBytes + kNonceBytes,
+                                                                  static_cast<unsigned long long>(sealedBytes),
+                                                                  bytes(aad),
+                                                                  static_cast<unsigned long long>(aad.size()),
+                                                                  in + kHeaderBytes, key.data());
     sodium_memzero(key.data(), key.size());
     if (result != 0) {
         wipe(plaintext);

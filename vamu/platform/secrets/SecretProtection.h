@@ -16,8 +16,8 @@ namespace vamu::platform {
 // header, description and entropy are authenticated with it.
 std::optional<QByteArray> protectData(const QByteArray &plaintext, const QString &description,
                                       const QByteArray &entropy, const KeySite &site);
-std::optional<QByteArray> unprotectData(const QByteArray &blob, const QString &description,
-                                        const QByteArray &entropy, const KeySite &site);
+std::optional<QByteArray> unprotectData(const QByteArray &blob, const QString &description, const QByteArray &entropy,
+                                        const KeySite &site);
 
 // Overwrites the bytes of a buffer that held a secret.
 void wipe(QByteArray &bytes);

@@ -50,7 +50,8 @@ QString secretsDirectory(const QString &configured)
 bool isValidSecretName(const QString &name)
 {
     // Anchored as a whole: "^…$" alone would also accept a name ending in a line feed.
-    static const QRegularExpression rule(QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9][a-z0-9-]{0,63}")));
+    static const QRegularExpression rule(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9][a-z0-9-]{0,63}")));
     return rule.match(name).hasMatch();
 }
 

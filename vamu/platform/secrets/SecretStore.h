@@ -15,8 +15,7 @@ bool isValidSecretName(const QString &name);
 // The plaintext; empty on every failure (bad name, no file, damaged, another user).
 QByteArray readSecret(const QString &directory, const QString &name);
 // Atomically replaces the secret. On failure the previous file stays as it was.
-bool writeSecret(const QString &directory, const QString &name, const QByteArray &plaintext,
-                 QString *error = nullptr);
+bool writeSecret(const QString &directory, const QString &name, const QByteArray &plaintext, QString *error = nullptr);
 // True when the secret does not exist afterwards.
 bool removeSecret(const QString &directory, const QString &name);
 

@@ -44,10 +44,10 @@ public:
     int width() const;
     int height() const;
     bool hasAlpha() const;
-    int colorMatrix() const;     // 601 or 709, as resolved at creation
-    int quality() const;         // quality byte of the loaded frame, 0 when none is loaded
+    int colorMatrix() const; // 601 or 709, as resolved at creation
+    int quality() const;     // quality byte of the loaded frame, 0 when none is loaded
     int threads() const;
-    void setThreads(int count);  // >0 and different: replaces the workers
+    void setThreads(int count); // >0 and different: replaces the workers
 
 private:
     struct Private;

@@ -23,10 +23,7 @@ uint64_t enabledStates()
 }
 #endif
 
-CpuPath probe()
-{
-    return cpuPathFor(probeCpuFeatures());
-}
+CpuPath probe() { return cpuPathFor(probeCpuFeatures()); }
 } // namespace
 
 uint32_t probeCpuFeatures()
@@ -36,13 +33,12 @@ uint32_t probeCpuFeatures()
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
         return 0;
-    const struct
-    {
+    const struct {
         unsigned bit;
         CpuFeature feature;
-    } leaf1[] = {{bit_SSE3, FeatureSse3},   {bit_SSSE3, FeatureSsse3}, {bit_SSE4_1, FeatureSse41},
+    } leaf1[] = {{bit_SSE3, FeatureSse3},    {bit_SSSE3, FeatureSsse3},   {bit_SSE4_1, FeatureSse41},
                  {bit_SSE4_2, FeatureSse42}, {bit_POPCNT, FeaturePopcnt}, {bit_AVX, FeatureAvx},
-                 {bit_FMA, FeatureFma},     {bit_F16C, FeatureF16c},   {bit_XSAVE, FeatureXsave}};
+                 {bit_FMA, FeatureFma},      {bit_F16C, FeatureF16c},     {bit_XSAVE, FeatureXsave}};
     for (const auto &entry : leaf1) {
         if (ecx & entry.bit)
             features |= entry.feature;
@@ -83,10 +79,7 @@ CpuPath detectedCpuPath()
     return detected;
 }
 
-void forceCpuPath(std::optional<CpuPath> path)
-{
-    forcedPath.store(path ? static_cast<int>(*path) : -1);
-}
+void forceCpuPath(std::optional<CpuPath> path) { forcedPath.store(path ? static_cast<int>(*path) : -1); }
 
 CpuPath activeCpuPath()
 {

@@ -4,12 +4,11 @@ namespace vmx {
 
 namespace {
 constexpr int alignUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
-}
+} // namespace
 
 bool sizeAccepted(int width, int height)
 {
-    return width >= kMinWidth && width <= kMaxWidth && width % 2 == 0 && height >= kMinHeight
-        && height <= kMaxHeight;
+    return width >= kMinWidth && width <= kMaxWidth && width % 2 == 0 && height >= kMinHeight && height <= kMaxHeight;
 }
 
 bool heightUndecodable(int height)

@@ -33,9 +33,9 @@ struct Geometry {
     int width = 0;
     int height = 0;
     bool alpha = false;
-    int lumaStride = 0;    // coded row length of Y and A, a multiple of 8
-    int chromaStride = 0;  // coded row length of U and V, a multiple of 8
-    int codedHeight = 0;   // height rounded up to whole slices
+    int lumaStride = 0;   // coded row length of Y and A, a multiple of 8
+    int chromaStride = 0; // coded row length of U and V, a multiple of 8
+    int codedHeight = 0;  // height rounded up to whole slices
     int slices = 0;
     int planes = 0;        // 3, or 4 with alpha
     int previewWidth = 0;  // width / 8 rounded up to even

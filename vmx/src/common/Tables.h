@@ -8,10 +8,9 @@ namespace vmx {
 
 // Zig-zag scan: the natural index (8 * vertical frequency + horizontal frequency) at each scan position.
 inline constexpr std::array<uint8_t, 64> kScanToNatural = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 // The scan position of each natural index.
 inline constexpr std::array<uint8_t, 64> kNaturalToScan = [] {
@@ -54,14 +53,9 @@ inline constexpr RowWeights kRowWeights = [] {
     };
     // 1..7 pick A..G, negative entries negate it.
     constexpr int8_t pattern[8][8] = {
-        {1, 1, 1, 1, 1, 1, 1, 1},
-        {2, 4, 5, 7, -7, -5, -4, -2},
-        {3, 6, -6, -3, -3, -6, 6, 3},
-        {4, -7, -2, -5, 5, 2, 7, -4},
-        {1, -1, -1, 1, 1, -1, -1, 1},
-        {5, -2, 7, 4, -4, -7, 2, -5},
-        {6, -3, 3, -6, -6, 3, -3, 6},
-        {7, -5, 4, -2, 2, -4, 5, -7},
+        {1, 1, 1, 1, 1, 1, 1, 1},     {2, 4, 5, 7, -7, -5, -4, -2}, {3, 6, -6, -3, -3, -6, 6, 3},
+        {4, -7, -2, -5, 5, 2, 7, -4}, {1, -1, -1, 1, 1, -1, -1, 1}, {5, -2, 7, 4, -4, -7, 2, -5},
+        {6, -3, 3, -6, -6, 3, -3, 6}, {7, -5, 4, -2, 2, -4, 5, -7},
     };
     RowWeights w{};
     for (int c = 0; c < 4; ++c)
@@ -76,11 +70,11 @@ inline constexpr RowWeights kRowWeights = [] {
 inline constexpr std::array<uint8_t, 8> kRowClass = {0, 1, 2, 3, 0, 3, 2, 1};
 
 // Fixed-point constants of the column pass (units of 2^-16).
-inline constexpr int16_t kTan1 = 13036;      // tan(pi/16)
-inline constexpr int16_t kTan3m1 = -21746;   // tan(3pi/16) - 1
-inline constexpr int16_t kTan2 = 27146;      // tan(pi/8)
-inline constexpr int16_t kCos4m1 = -19195;   // cos(pi/4) - 1
-inline constexpr int16_t kCos4 = 23170;      // cos(pi/4)
+inline constexpr int16_t kTan1 = 13036;    // tan(pi/16)
+inline constexpr int16_t kTan3m1 = -21746; // tan(3pi/16) - 1
+inline constexpr int16_t kTan2 = 27146;    // tan(pi/8)
+inline constexpr int16_t kCos4m1 = -19195; // cos(pi/4) - 1
+inline constexpr int16_t kCos4 = 23170;    // cos(pi/4)
 
 // RGB -> limited-range YUV weights (encoder), in units of 1/256.
 struct ForwardColorMatrix {
@@ -90,7 +84,7 @@ struct ForwardColorMatrix {
 struct InverseColorMatrix {
     int16_t ky, kr, kgu, kgv, kb;
 };
-const ForwardColorMatrix &forwardColorMatrix(int matrix);   // matrix: 601 or 709
+const ForwardColorMatrix &forwardColorMatrix(int matrix); // matrix: 601 or 709
 const InverseColorMatrix &inverseColorMatrix(int matrix);
 
 // Frame header.

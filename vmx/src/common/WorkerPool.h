@@ -35,8 +35,8 @@ private:
     std::condition_variable finished_;
     const Work *work_ = nullptr;
     int count_ = 0;
-    int next_ = 0;          // next item to hand out
-    int busy_ = 0;          // helpers inside the current run
+    int next_ = 0; // next item to hand out
+    int busy_ = 0; // helpers inside the current run
     unsigned generation_ = 0;
     bool stopping_ = false;
 };

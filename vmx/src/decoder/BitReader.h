@@ -15,11 +15,7 @@ public:
     // and values 32,767 (m < 65,536). Longer prefixes mark the stream as damaged.
     static constexpr int kMaxPrefix = 16;
 
-    BitReader(const uint8_t *data, size_t size)
-        : start_(data), pos_(data), end_(data + size)
-    {
-        refill();
-    }
+    BitReader(const uint8_t *data, size_t size) : start_(data), pos_(data), end_(data + size) { refill(); }
 
     // Next bit without consuming it.
     bool peekBit() const { return (cache_ >> 63) != 0; }

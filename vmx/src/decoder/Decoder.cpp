@@ -40,7 +40,7 @@ struct Decoder::Private {
     int colorMatrix = 601;
     const DecoderDsp *dsp = nullptr;
     std::unique_ptr<WorkerPool> pool;
-    std::vector<SliceScratch> scratch;  // one per worker
+    std::vector<SliceScratch> scratch; // one per worker
     std::vector<uint8_t> frame;
     FrameIndex index;
     bool loaded = false;
@@ -128,16 +128,18 @@ bool Decoder::Private::decodePicture(uint8_t *dst, int stride, bool withAlpha)
         for (int p = 0; p < planes; ++p) {
             const PlaneJob job{geometry.blocksPerRow(p), planeLevel(p), index.dcShift, divisors.data()};
             intact &= decodePlaneSegment(ac, dc, job, *dsp, rows.planes[static_cast<size_t>(p)].data(),
-                geometry.planeStride(p));
+                                         geometry.planeStride(p));
         }
         if (!intact || ac.overran() || dc.overran())
             noteDamage(firstDamaged, slice);
         const int firstRow = slice * kSliceRows;
         const int rowCount = std::min(kSliceRows, geometry.height - firstRow);
         for (int r = 0; r < rowCount; ++r) {
-            const auto rowOf = [&](int p) { return rows.planes[static_cast<size_t>(p)].data() + r * geometry.planeStride(p); };
+            const auto rowOf = [&](int p) {
+                return rows.planes[static_cast<size_t>(p)].data() + r * geometry.planeStride(p);
+            };
             dsp->yuvToBgra(rowOf(PlaneY), rowOf(PlaneU), rowOf(PlaneV), planes == 4 ? rowOf(PlaneA) : nullptr,
-                dst + static_cast<ptrdiff_t>(firstRow + r) * stride, geometry.width, matrix);
+                           dst + static_cast<ptrdiff_t>(firstRow + r) * stride, geometry.width, matrix);
         }
     });
 
@@ -162,8 +164,9 @@ bool Decoder::Private::decodePreview(uint8_t *dst, int stride, bool withAlpha)
     const int chromaWidth = width / 2;
     std::array<std::vector<uint8_t>, 4> samples;
     for (int p = 0; p < planes; ++p)
-        samples[static_cast<size_t>(p)].assign(
-            static_cast<size_t>((p == PlaneU || p == PlaneV ? chromaWidth : width) * height), 0);
+        samples[static_cast<size_t>(p)].assign(static_cast<size_t>((p == PlaneU || p == PlaneV ? chromaWidth : width)
+                                                                   * height),
+                                               0);
     std::atomic<int> firstDamaged{geometry.slices};
 
     pool->run(geometry.slices, [&](int slice, int) {
@@ -188,8 +191,9 @@ bool Decoder::Private::decodePreview(uint8_t *dst, int stride, bool withAlpha)
     const InverseColorMatrix &matrix = inverseColorMatrix(colorMatrix);
     for (int y = 0; y < height; ++y) {
         dsp->yuvToBgra(samples[PlaneY].data() + y * width, samples[PlaneU].data() + y * chromaWidth,
-            samples[PlaneV].data() + y * chromaWidth, planes == 4 ? samples[PlaneA].data() + y * width : nullptr,
-            dst + static_cast<ptrdiff_t>(y) * stride, width, matrix);
+                       samples[PlaneV].data() + y * chromaWidth,
+                       planes == 4 ? samples[PlaneA].data() + y * width : nullptr,
+                       dst + static_cast<ptrdiff_t>(y) * stride, width, matrix);
     }
     if (firstDamaged.load() < geometry.slices)
         return fail("damaged data in slice " + std::to_string(firstDamaged.load()) + "; the preview is incomplete");

@@ -19,8 +19,8 @@ struct DecoderDsp {
 
     // Converts `width` (even) pixels of one row: luma y[x], chroma u[x / 2] and v[x / 2], alpha a[x]
     // (or 255 when a is null), to B, G, R, A bytes.
-    void (*yuvToBgra)(const uint8_t *y, const uint8_t *u, const uint8_t *v, const uint8_t *a, uint8_t *dst,
-        int width, const InverseColorMatrix &matrix);
+    void (*yuvToBgra)(const uint8_t *y, const uint8_t *u, const uint8_t *v, const uint8_t *a, uint8_t *dst, int width,
+                      const InverseColorMatrix &matrix);
 };
 
 // The table for a path (clamped to what this build and CPU offer).
@@ -30,7 +30,7 @@ const DecoderDsp &decoderDsp(CpuPath path);
 namespace scalar {
 void inverseTransform(int16_t *coef, const uint16_t *divisors, int level, uint8_t *dst, ptrdiff_t stride);
 void yuvToBgra(const uint8_t *y, const uint8_t *u, const uint8_t *v, const uint8_t *a, uint8_t *dst, int width,
-    const InverseColorMatrix &matrix);
+               const InverseColorMatrix &matrix);
 } // namespace scalar
 const DecoderDsp &decoderDspSse41();
 const DecoderDsp &decoderDspAvx2();

@@ -65,7 +65,7 @@ void inverseTransformAvx2(int16_t *coef, const uint16_t *divisors, int level, ui
 }
 
 void yuvToBgraAvx2(const uint8_t *y, const uint8_t *u, const uint8_t *v, const uint8_t *a, uint8_t *dst, int width,
-    const InverseColorMatrix &m)
+                   const InverseColorMatrix &m)
 {
     const __m256i ky = _mm256_set1_epi16(m.ky), kr = _mm256_set1_epi16(m.kr), kgu = _mm256_set1_epi16(m.kgu);
     const __m256i kgv = _mm256_set1_epi16(m.kgv), kb = _mm256_set1_epi16(m.kb);
@@ -75,10 +75,10 @@ void yuvToBgraAvx2(const uint8_t *y, const uint8_t *u, const uint8_t *v, const u
     for (; x + 16 <= width; x += 16) {
         const __m256i yy = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(y + x)));
         // Eight chroma samples, each repeated for its two pixels.
-        const __m256i u8 = _mm256_sub_epi16(
-            _mm256_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(u + x / 2))), bias);
-        const __m256i v8 = _mm256_sub_epi16(
-            _mm256_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(v + x / 2))), bias);
+        const __m256i u8 =
+            _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(u + x / 2))), bias);
+        const __m256i v8 =
+            _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(v + x / 2))), bias);
         // The eight samples sit in the low lane: move 0-3 and 4-7 to the two lanes, then unpacking
         // within each lane doubles every sample in place.
         const __m256i uOrder = _mm256_permute4x64_epi64(u8, 0x50);
@@ -91,18 +91,23 @@ void yuvToBgraAvx2(const uint8_t *y, const uint8_t *u, const uint8_t *v, const u
             _mm256_slli_epi16(_mm256_max_epi16(_mm256_sub_epi16(yy, sixteen), _mm256_setzero_si256()), 6), ky);
         const __m256i u64 = _mm256_slli_epi16(uu, 6);
         const __m256i v64 = _mm256_slli_epi16(vv, 6);
-        const __m256i r = _mm256_srai_epi16(_mm256_adds_epi16(_mm256_adds_epi16(_mm256_mulhi_epi16(v64, kr), yp), eight), 4);
-        const __m256i g = _mm256_srai_epi16(_mm256_adds_epi16(_mm256_subs_epi16(_mm256_subs_epi16(yp,
-            _mm256_mulhi_epi16(u64, kgu)), _mm256_mulhi_epi16(v64, kgv)), eight), 4);
+        const __m256i r = _mm256_srai_epi16(_mm256_adds_epi16(_mm256_adds_epi16(_mm256_mulhi_epi16(v64, kr), yp),
+                                                              eight),
+                                            4);
+        const __m256i g =
+            _mm256_srai_epi16(_mm256_adds_epi16(_mm256_subs_epi16(_mm256_subs_epi16(yp, _mm256_mulhi_epi16(u64, kgu)),
+                                                                  _mm256_mulhi_epi16(v64, kgv)),
+                                                eight),
+                              4);
         const __m256i b = _mm256_srai_epi16(
             _mm256_adds_epi16(_mm256_adds_epi16(_mm256_mulhi_epi16(_mm256_slli_epi16(uu, 7), kb), yp), eight), 4);
 
-        const __m256i br = _mm256_packus_epi16(b, r);   // per lane: B x8, R x8
-        const __m256i ga = _mm256_packus_epi16(g, aa);  // per lane: G x8, A x8
+        const __m256i br = _mm256_packus_epi16(b, r);  // per lane: B x8, R x8
+        const __m256i ga = _mm256_packus_epi16(g, aa); // per lane: G x8, A x8
         const __m256i bg = _mm256_unpacklo_epi8(br, ga);
         const __m256i ra = _mm256_unpackhi_epi8(br, ga);
-        const __m256i p0 = _mm256_unpacklo_epi16(bg, ra);  // pixels 0-3 | 8-11
-        const __m256i p1 = _mm256_unpackhi_epi16(bg, ra);  // pixels 4-7 | 12-15
+        const __m256i p0 = _mm256_unpacklo_epi16(bg, ra); // pixels 0-3 | 8-11
+        const __m256i p1 = _mm256_unpackhi_epi16(bg, ra); // pixels 4-7 | 12-15
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + 4 * x), _mm256_permute2x128_si256(p0, p1, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + 4 * x + 32), _mm256_permute2x128_si256(p0, p1, 0x31));
     }

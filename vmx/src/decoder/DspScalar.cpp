@@ -65,7 +65,7 @@ void inverseTransform(int16_t *coef, const uint16_t *divisors, int level, uint8_
 }
 
 void yuvToBgra(const uint8_t *y, const uint8_t *u, const uint8_t *v, const uint8_t *a, uint8_t *dst, int width,
-    const InverseColorMatrix &m)
+               const InverseColorMatrix &m)
 {
     for (int x = 0; x < width; ++x) {
         const int luma = y[x] - 16;
@@ -73,7 +73,9 @@ void yuvToBgra(const uint8_t *y, const uint8_t *u, const uint8_t *v, const uint8
         const auto cb = static_cast<int16_t>(u[x >> 1] - 128);
         const auto cr = static_cast<int16_t>(v[x >> 1] - 128);
         const int16_t r = add(add(hi(static_cast<int16_t>(cr * 64), m.kr), yp), 8);
-        const int16_t g = add(sub(sub(yp, hi(static_cast<int16_t>(cb * 64), m.kgu)), hi(static_cast<int16_t>(cr * 64), m.kgv)), 8);
+        const int16_t g = add(sub(sub(yp, hi(static_cast<int16_t>(cb * 64), m.kgu)),
+                                  hi(static_cast<int16_t>(cr * 64), m.kgv)),
+                              8);
         const int16_t b = add(add(hi(static_cast<int16_t>(cb * 128), m.kb), yp), 8);
         dst[4 * x + 0] = clip8(b >> 4);
         dst[4 * x + 1] = clip8(g >> 4);

@@ -58,7 +58,7 @@ void inverseTransformSse41(int16_t *coef, const uint16_t *divisors, int level, u
 }
 
 void yuvToBgraSse41(const uint8_t *y, const uint8_t *u, const uint8_t *v, const uint8_t *a, uint8_t *dst, int width,
-    const InverseColorMatrix &matrix)
+                    const InverseColorMatrix &matrix)
 {
     const ColourConstants k(matrix);
     int x = 0;

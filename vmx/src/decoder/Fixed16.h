@@ -7,10 +7,7 @@
 // kernel must reproduce exactly those to agree with the SIMD kernels and with other decoders.
 namespace vmx::fixed16 {
 
-inline int16_t sat(int32_t x)
-{
-    return static_cast<int16_t>(x < -32768 ? -32768 : x > 32767 ? 32767 : x);
-}
+inline int16_t sat(int32_t x) { return static_cast<int16_t>(x < -32768 ? -32768 : x > 32767 ? 32767 : x); }
 inline int16_t add(int16_t a, int16_t b) { return sat(int32_t(a) + b); }
 inline int16_t sub(int16_t a, int16_t b) { return sat(int32_t(a) - b); }
 // Upper half of the signed 32-bit product.

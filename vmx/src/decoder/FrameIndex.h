@@ -20,9 +20,9 @@ struct FrameIndex {
     int quality = 0;
     int level = 0;
     size_t previewLength = 0;
-    bool hasAc = false;      // false: the frame ends after its DC records (preview prefix)
-    std::vector<Stream> dc;  // one per slice
-    std::vector<Stream> ac;  // one per slice, empty when !hasAc
+    bool hasAc = false;     // false: the frame ends after its DC records (preview prefix)
+    std::vector<Stream> dc; // one per slice
+    std::vector<Stream> ac; // one per slice, empty when !hasAc
 
     // Fills `index` or returns why the frame is refused.
     static std::string parse(const uint8_t *data, size_t length, const Geometry &geometry, FrameIndex &index);

@@ -91,13 +91,18 @@ struct ColourConstants {
 inline void convert8(__m128i y, __m128i u, __m128i v, __m128i a, const ColourConstants &k, uint8_t *dst)
 {
     const __m128i eight = _mm_set1_epi16(8);
-    const __m128i yp = _mm_mulhi_epi16(_mm_slli_epi16(_mm_max_epi16(_mm_sub_epi16(y, _mm_set1_epi16(16)), _mm_setzero_si128()), 6), k.ky);
+    const __m128i yp = _mm_mulhi_epi16(
+        _mm_slli_epi16(_mm_max_epi16(_mm_sub_epi16(y, _mm_set1_epi16(16)), _mm_setzero_si128()), 6), k.ky);
     const __m128i u64 = _mm_slli_epi16(u, 6);
     const __m128i v64 = _mm_slli_epi16(v, 6);
     const __m128i r = _mm_srai_epi16(_mm_adds_epi16(_mm_adds_epi16(_mm_mulhi_epi16(v64, k.kr), yp), eight), 4);
-    const __m128i g = _mm_srai_epi16(
-        _mm_adds_epi16(_mm_subs_epi16(_mm_subs_epi16(yp, _mm_mulhi_epi16(u64, k.kgu)), _mm_mulhi_epi16(v64, k.kgv)), eight), 4);
-    const __m128i b = _mm_srai_epi16(_mm_adds_epi16(_mm_adds_epi16(_mm_mulhi_epi16(_mm_slli_epi16(u, 7), k.kb), yp), eight), 4);
+    const __m128i g = _mm_srai_epi16(_mm_adds_epi16(_mm_subs_epi16(_mm_subs_epi16(yp, _mm_mulhi_epi16(u64, k.kgu)),
+                                                                   _mm_mulhi_epi16(v64, k.kgv)),
+                                                    eight),
+                                     4);
+    const __m128i b = _mm_srai_epi16(_mm_adds_epi16(_mm_adds_epi16(_mm_mulhi_epi16(_mm_slli_epi16(u, 7), k.kb), yp),
+                                                    eight),
+                                     4);
     const __m128i br = _mm_packus_epi16(b, r);
     const __m128i ga = _mm_packus_epi16(g, a);
     const __m128i bg = _mm_unpacklo_epi8(br, ga);
@@ -108,7 +113,7 @@ inline void convert8(__m128i y, __m128i u, __m128i v, __m128i a, const ColourCon
 
 // 8 pixels from x: luma y[x..x+7], chroma u/v[x/2..x/2+3] (x even).
 inline void convertAt(const uint8_t *y, const uint8_t *u, const uint8_t *v, const uint8_t *a, uint8_t *dst, int x,
-    const ColourConstants &k)
+                      const ColourConstants &k)
 {
     const __m128i bias = _mm_set1_epi16(128);
     const __m128i yy = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(y + x)));

@@ -42,9 +42,9 @@ inline int16_t nextDc(int16_t previous, int32_t difference, int dcShift)
 constexpr int kPeekBits = 12;
 
 struct ShortCode {
-    int length = 0;   // 0: does not fit
+    int length = 0; // 0: does not fit
     bool run = false;
-    int amount = 0;   // run length, or the value
+    int amount = 0; // run length, or the value
 };
 
 constexpr ShortCode parseShortCode(uint32_t bits, int available)
@@ -93,8 +93,8 @@ struct AcTable {
                     second = next.run ? 0 : next.amount;
                 }
             }
-            const int fields[6] = {first.run ? 0 : first.amount, second, first.length, bothLength, firstAdvance,
-                bothAdvance};
+            const int fields[6] = {
+                first.run ? 0 : first.amount, second, first.length, bothLength, firstAdvance, bothAdvance};
             for (int i = 0; i < 6; ++i)
                 bytes[b][i] = static_cast<uint8_t>(fields[i]);
         }
@@ -131,7 +131,7 @@ inline void readLongCode(BitReader &ac, int16_t *coef, int &pending, bool &intac
 } // namespace
 
 bool decodePlaneSegment(BitReader &acStream, BitReader &dcStream, const PlaneJob &job, const DecoderDsp &dsp,
-    uint8_t *rows, ptrdiff_t stride)
+                        uint8_t *rows, ptrdiff_t stride)
 {
     // Local copies stay in registers across the kernel calls; written back at the end.
     BitReader ac = acStream;

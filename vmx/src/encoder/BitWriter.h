@@ -14,8 +14,7 @@ namespace vmx {
 // its state stays in registers, then copy it back.
 class BitWriter {
 public:
-    explicit BitWriter(ByteBuffer &out)
-        : out_(&out), next_(out.data() + out.size()), end_(out.data() + out.capacity())
+    explicit BitWriter(ByteBuffer &out) : out_(&out), next_(out.data() + out.size()), end_(out.data() + out.capacity())
     {
     }
 

@@ -5,8 +5,8 @@ namespace vmx {
 
 // Limited-range conversion with floor rounding of the 1/256 weights; chroma is the floor of the mean
 // of the two full-resolution values of a pixel pair (not a rounding average).
-void convertRowScalar(const uint8_t *bgra, int width, const ForwardColorMatrix &m, uint8_t *y, uint8_t *u,
-                      uint8_t *v, uint8_t *a)
+void convertRowScalar(const uint8_t *bgra, int width, const ForwardColorMatrix &m, uint8_t *y, uint8_t *u, uint8_t *v,
+                      uint8_t *a)
 {
     for (int x = 0; x < width; x += 2) {
         int uSum = 0;

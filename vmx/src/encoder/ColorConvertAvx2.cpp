@@ -15,7 +15,8 @@ void convertRowAvx2(const uint8_t *bgra, int width, const ForwardColorMatrix &ma
     for (; x + 16 <= width; x += 16)
         convertGroup<Vec256>(bgra + 4 * x, wide, y + x, u + x / 2, v + x / 2, a ? a + x : nullptr);
     if (x + 8 <= width) {
-        convertGroup<Vec128>(bgra + 4 * x, ColorWeights<Vec128>(matrix), y + x, u + x / 2, v + x / 2, a ? a + x : nullptr);
+        convertGroup<Vec128>(bgra + 4 * x, ColorWeights<Vec128>(matrix), y + x, u + x / 2, v + x / 2,
+                             a ? a + x : nullptr);
         x += 8;
     }
     if (x < width)

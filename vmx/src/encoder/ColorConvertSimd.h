@@ -14,8 +14,7 @@ namespace {
 alignas(32) inline constexpr int8_t kGatherChannels[32] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
                                                            0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
 
-template <class V>
-struct ColorWeights {
+template <class V> struct ColorWeights {
     using T = typename V::T;
     explicit ColorWeights(const ForwardColorMatrix &m)
         : yr(V::set16(static_cast<int16_t>(m.yr))), yg(V::set16(static_cast<int16_t>(m.yg))),
@@ -68,7 +67,8 @@ inline void storeUpperBytes(uint8_t *dst, __m256i bytes)
 inline void storeChroma(uint8_t *u, uint8_t *v, __m256i words)
 {
     const __m256i bytes = _mm256_packus_epi16(words, words);
-    const __m128i ordered = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0)));
+    const __m128i ordered = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0)));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(u), ordered);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(v), _mm_unpackhi_epi64(ordered, ordered));
 }

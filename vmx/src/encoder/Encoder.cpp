@@ -72,10 +72,7 @@ struct Encoder::Private {
     int encode(const uint8_t *pixels, int stride, bool alpha);
 };
 
-Encoder::Encoder(std::unique_ptr<Private> state)
-    : d(std::move(state))
-{
-}
+Encoder::Encoder(std::unique_ptr<Private> state) : d(std::move(state)) {}
 
 Encoder::~Encoder() = default;
 

@@ -37,8 +37,7 @@ constexpr RowPairWeights makeRowPairWeights()
 
 inline constexpr RowPairWeights kRowPairWeights = makeRowPairWeights();
 
-template <class V>
-inline void transpose8x8(typename V::T r[8])
+template <class V> inline void transpose8x8(typename V::T r[8])
 {
     using T = typename V::T;
     const T a0 = V::unpacklo16(r[0], r[1]), a1 = V::unpackhi16(r[0], r[1]);
@@ -62,8 +61,7 @@ inline void transpose8x8(typename V::T r[8])
 // In: rows of samples. Out: g[v] = vertical frequency v of every column, as if `level` had been
 // taken from every sample first. Only G0 depends on the level (every other output is built from
 // differences), so it is taken from G0 alone: 8 samples x 8 = 64 times the level.
-template <class V>
-inline void columnPass(typename V::T c[8], int level)
+template <class V> inline void columnPass(typename V::T c[8], int level)
 {
     using T = typename V::T;
     const T one = V::set16(1);
@@ -104,8 +102,10 @@ inline typename V::T rowPassColumn(int u, typename V::T lo01, typename V::T lo23
 {
     using T = typename V::T;
     const auto &w = kRowPairWeights.w[u];
-    const T lo = V::add32(V::add32(V::madd(lo01, V::loadConstant(w[0][0])), V::madd(lo23, V::loadConstant(w[1][0]))), round);
-    const T hi = V::add32(V::add32(V::madd(hi01, V::loadConstant(w[0][1])), V::madd(hi23, V::loadConstant(w[1][1]))), round);
+    const T lo = V::add32(V::add32(V::madd(lo01, V::loadConstant(w[0][0])), V::madd(lo23, V::loadConstant(w[1][0]))),
+                          round);
+    const T hi = V::add32(V::add32(V::madd(hi01, V::loadConstant(w[0][1])), V::madd(hi23, V::loadConstant(w[1][1]))),
+                          round);
     return V::packs32(V::template srai32<16>(lo), V::template srai32<16>(hi));
 }
 
@@ -116,15 +116,16 @@ inline typename V::T quantiseColumn(typename V::T f, const QuantTable &quant, in
 {
     using T = typename V::T;
     const T n = V::add16(V::abs16(f), V::loadConstant(quant.bias[u]));
-    const T magnitude = V::mulhiu16(V::mulhiu16(n, V::loadConstant(quant.multiplier[u])), V::loadConstant(quant.scale[u]));
+    const T magnitude = V::mulhiu16(V::mulhiu16(n, V::loadConstant(quant.multiplier[u])),
+                                    V::loadConstant(quant.scale[u]));
     dc = V::sign16(magnitude, f);
     return V::sub16(V::template slli16<1>(magnitude), V::cmpgt16(dc, V::zero()));
 }
 
 // V::kHalves blocks side by side: block h at src + 8h, its coefficients at coefs + 64h, its mask masks[h].
 template <class V>
-inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, const QuantTable &quant,
-                              int16_t *coefs, uint64_t *masks)
+inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, const QuantTable &quant, int16_t *coefs,
+                              uint64_t *masks)
 {
     using T = typename V::T;
     T r[8];

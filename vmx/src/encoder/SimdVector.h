@@ -27,7 +27,10 @@ struct Vec128 {
     // aligned); narrower vectors read the first copy.
     static T loadConstant(const void *p) { return _mm_load_si128(static_cast<const __m128i *>(p)); }
     // 8 bytes per half, widened to 16 bits: half h reads p + 8h.
-    static T loadBytes(const uint8_t *p) { return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))); }
+    static T loadBytes(const uint8_t *p)
+    {
+        return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
+    }
     // 16 bytes per half: half h reads p + h * halfStride.
     static T load(const uint8_t *p, std::ptrdiff_t) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
     // Half h of `x` to p + h * halfStride (16 bytes each).
@@ -81,7 +84,8 @@ struct Vec256 {
     }
     static T load(const uint8_t *p, std::ptrdiff_t halfStride)
     {
-        return _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(p + halfStride), reinterpret_cast<const __m128i *>(p));
+        return _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(p + halfStride),
+                                   reinterpret_cast<const __m128i *>(p));
     }
     static void storeHalves(int16_t *p, std::ptrdiff_t halfStride, T x)
     {

@@ -29,8 +29,7 @@ bool lastRowSpills(const Geometry &g) { return g.width % 16 >= 2 && g.width % 16
 
 } // namespace
 
-SliceEncoder::SliceEncoder(const Geometry &geometry)
-    : coefs_(64 * kBlocksPerBatch), masks_(kBlocksPerBatch)
+SliceEncoder::SliceEncoder(const Geometry &geometry) : coefs_(64 * kBlocksPerBatch), masks_(kBlocksPerBatch)
 {
     for (int p = 0; p < 4; ++p)
         planes_[p].resize(static_cast<size_t>(geometry.planeStride(p)) * kSliceRows);

@@ -21,7 +21,7 @@ struct FrameJob {
     const QuantTable *quant = nullptr;
     const uint8_t *pixels = nullptr;
     ptrdiff_t stride = 0;
-    int planes = 3;            // 4 codes the alpha byte
+    int planes = 3; // 4 codes the alpha byte
     int dcShift = 0;
     bool splitLongRuns = true;
 };
@@ -43,8 +43,8 @@ public:
 private:
     void convertRows(const FrameJob &job, int slice);
 
-    std::vector<uint8_t> planes_[4];  // kSliceRows rows of each plane's coded stride
-    std::vector<int16_t> coefs_;      // a batch of blocks, 64 values each
+    std::vector<uint8_t> planes_[4]; // kSliceRows rows of each plane's coded stride
+    std::vector<int16_t> coefs_;     // a batch of blocks, 64 values each
     std::vector<uint64_t> masks_;
 };
 
