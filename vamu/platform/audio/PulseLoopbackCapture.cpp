@@ -256,10 +256,10 @@ void PulseSession::recordFrom(const char *monitorSource)
 {
     // When the default output changed, leave the old one's monitor for the new one's.
     dropStream();
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kSampleRate, kChannels};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, kSampleRate, kChannels};
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
-    m_stream = pa_stream_new(m_context, "system sound", &spec, &map);
+    m_stream = pa_stream_new(m_context, "system sound", &format, &map);
     if (!m_stream) {
         finishOpening(tr("오디오 형식을 열 수 없습니다 (%1)").arg(code(pa_context_errno(m_context))));
         return;
