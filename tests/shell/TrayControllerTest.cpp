@@ -3,10 +3,13 @@
 
 #include "sender/core/SenderCore.h"
 #include "sender/shell/TrayController.h"
+#include "sender/ui/Theme.h"
 #include "sender/ui/UiLanguage.h"
 #include "vamu/omt/OmtMetadata.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -29,6 +32,17 @@ protected:
         tray = std::make_unique<TrayController>(core.get(), nullptr);
     }
     ~TrayControllerTest() override { installLanguage(QStringLiteral("ko")); }
+
+    // The menu as the tray shows it, for a person to look at.
+    void savePicture(const QString &name) const
+    {
+        applyTheme(*qApp);
+        tray->menu()->adjustSize();
+        const QPixmap picture = tray->menu()->grab();
+        ASSERT_FALSE(picture.isNull());
+        QDir().mkpath(QStringLiteral(ORVA_TEST_OUTPUT_DIR));
+        EXPECT_TRUE(picture.save(QStringLiteral(ORVA_TEST_OUTPUT_DIR "/") + name));
+    }
 
     QStringList menuTexts() const
     {
@@ -93,8 +107,10 @@ TEST_F(TrayControllerTest, MenuAndClicksAskTheShell)
 
 TEST_F(TrayControllerTest, LanguageSwitchRenamesTheMenu)
 {
+    savePicture(QStringLiteral("tray-menu-ko.png"));
     installLanguage(QStringLiteral("en"));
     tray->updateTray();
     EXPECT_EQ(menuTexts(), QStringList({"Open", "Start Sending", "|", "Quit"}));
     EXPECT_EQ(tray->toolTip(), QStringLiteral("ORVA Riradi Dezuro"));
+    savePicture(QStringLiteral("tray-menu-en.png"));
 }
