@@ -171,8 +171,13 @@ TEST(UiLanguage, SystemLanguagesAreDashSeparated)
 // nothing left unfinished, and the same placeholders as the Korean text.
 TEST(UiLanguage, TranslationSourcesAreComplete)
 {
-    const QSet<QString> contexts = {"orva::sender::SenderWindow", "orva::sender::main", "orva::sender::OrvaLink",
-                                    "orva::sender::SenderSettings"};
+    const QSet<QString> contexts = {"orva::sender::SenderWindow",
+                                    "orva::sender::main",
+                                    "orva::sender::OrvaLink",
+                                    "orva::sender::SenderSettings",
+                                    "ProcessLoopback",
+                                    "orva::sender::PortalCapture",
+                                    "orva::sender::wayland::ScreenCastPortal"};
     QSet<QString> firstKeys;
     for (const QString &code : kTranslated) {
         SCOPED_TRACE(code.toStdString());
@@ -191,7 +196,7 @@ TEST(UiLanguage, TranslationSourcesAreComplete)
             keys << m.context + QLatin1Char('|') + m.source;
         }
         EXPECT_EQ(keys.size(), messages.size()) << "a text appears twice";
-        EXPECT_EQ(keys.size(), 74);
+        EXPECT_EQ(keys.size(), 93);
         if (firstKeys.isEmpty())
             firstKeys = keys;
         EXPECT_EQ(keys, firstKeys) << "the languages hold different texts";

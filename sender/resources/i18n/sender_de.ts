@@ -309,4 +309,89 @@
         <translation>%1 - Bildschirm %2</translation>
     </message>
 </context>
+<context>
+    <name>ProcessLoopback</name>
+    <message>
+        <source>사운드 서버에 연결할 수 없습니다 (%1)</source>
+        <translation>Keine Verbindung zum Soundserver möglich (%1)</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 출력 장치의 모니터를 열지 않습니다</source>
+        <translation>Der Soundserver öffnet den Monitor des Ausgabegeräts nicht</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 응답하지 않습니다</source>
+        <translation>Der Soundserver antwortet nicht</translation>
+    </message>
+    <message>
+        <source>기본 출력 장치의 모니터를 열 수 없습니다 (%1)</source>
+        <translation>Der Monitor des Standard-Ausgabegeräts lässt sich nicht öffnen (%1)</translation>
+    </message>
+    <message>
+        <source>오디오 형식을 열 수 없습니다 (%1)</source>
+        <translation>Das Audioformat lässt sich nicht öffnen (%1)</translation>
+    </message>
+    <message>
+        <source>캡처를 시작할 수 없습니다 (%1)</source>
+        <translation>Die Aufnahme lässt sich nicht starten (%1)</translation>
+    </message>
+    <message>
+        <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
+        <translation>Für den Computerton wird PulseAudio oder PipeWire benötigt</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::PortalCapture</name>
+    <message>
+        <source>세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다</source>
+        <translation>Ohne Sitzungsbus lässt sich das Bildschirmfreigabe-Portal nicht nutzen</translation>
+    </message>
+    <message>
+        <source>PipeWire 화면 스트림이 끊어졌습니다: %1</source>
+        <translation>Der PipeWire-Bildschirmstream ist abgebrochen: %1</translation>
+    </message>
+    <message>
+        <source>PipeWire 화면 스트림을 열 수 없습니다: %1</source>
+        <translation>Der PipeWire-Bildschirmstream lässt sich nicht öffnen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::wayland::ScreenCastPortal</name>
+    <message>
+        <source>세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다</source>
+        <translation>Ohne Sitzungsbus lässt sich das Bildschirmfreigabe-Portal nicht nutzen</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털(org.freedesktop.portal.ScreenCast)이 없습니다: %1</source>
+        <translation>Kein Bildschirmfreigabe-Portal (org.freedesktop.portal.ScreenCast): %1</translation>
+    </message>
+    <message>
+        <source>이 데스크톱의 화면 공유로는 창을 고를 수 없습니다</source>
+        <translation>Die Bildschirmfreigabe dieses Desktops kann kein Fenster wählen</translation>
+    </message>
+    <message>
+        <source>이 데스크톱의 화면 공유로는 화면을 고를 수 없습니다</source>
+        <translation>Die Bildschirmfreigabe dieses Desktops kann keinen Bildschirm wählen</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털 오류: %1</source>
+        <translation>Fehler des Bildschirmfreigabe-Portals: %1</translation>
+    </message>
+    <message>
+        <source>화면 공유가 취소되었습니다</source>
+        <translation>Die Bildschirmfreigabe wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>데스크톱이 화면 공유를 거부했습니다</source>
+        <translation>Der Desktop hat die Bildschirmfreigabe abgelehnt</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털이 보낼 화면을 주지 않았습니다</source>
+        <translation>Das Bildschirmfreigabe-Portal hat keinen Bildschirm geliefert</translation>
+    </message>
+    <message>
+        <source>데스크톱이 화면 공유를 끝냈습니다</source>
+        <translation>Der Desktop hat die Bildschirmfreigabe beendet</translation>
+    </message>
+</context>
 </TS>

@@ -309,4 +309,89 @@
         <translation>%1 - Pantalla %2</translation>
     </message>
 </context>
+<context>
+    <name>ProcessLoopback</name>
+    <message>
+        <source>사운드 서버에 연결할 수 없습니다 (%1)</source>
+        <translation>No se puede conectar con el servidor de sonido (%1)</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 출력 장치의 모니터를 열지 않습니다</source>
+        <translation>El servidor de sonido no abre el monitor de la salida</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 응답하지 않습니다</source>
+        <translation>El servidor de sonido no responde</translation>
+    </message>
+    <message>
+        <source>기본 출력 장치의 모니터를 열 수 없습니다 (%1)</source>
+        <translation>No se puede abrir el monitor de la salida predeterminada (%1)</translation>
+    </message>
+    <message>
+        <source>오디오 형식을 열 수 없습니다 (%1)</source>
+        <translation>No se puede abrir el formato de audio (%1)</translation>
+    </message>
+    <message>
+        <source>캡처를 시작할 수 없습니다 (%1)</source>
+        <translation>No se puede iniciar la captura (%1)</translation>
+    </message>
+    <message>
+        <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
+        <translation>Para enviar el sonido del equipo se necesita PulseAudio o PipeWire</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::PortalCapture</name>
+    <message>
+        <source>세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다</source>
+        <translation>Sin bus de sesión no se puede usar el portal para compartir pantalla</translation>
+    </message>
+    <message>
+        <source>PipeWire 화면 스트림이 끊어졌습니다: %1</source>
+        <translation>La transmisión de pantalla de PipeWire se cortó: %1</translation>
+    </message>
+    <message>
+        <source>PipeWire 화면 스트림을 열 수 없습니다: %1</source>
+        <translation>No se puede abrir la transmisión de pantalla de PipeWire: %1</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::wayland::ScreenCastPortal</name>
+    <message>
+        <source>세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다</source>
+        <translation>Sin bus de sesión no se puede usar el portal para compartir pantalla</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털(org.freedesktop.portal.ScreenCast)이 없습니다: %1</source>
+        <translation>No hay portal para compartir pantalla (org.freedesktop.portal.ScreenCast): %1</translation>
+    </message>
+    <message>
+        <source>이 데스크톱의 화면 공유로는 창을 고를 수 없습니다</source>
+        <translation>El uso compartido de este escritorio no permite elegir una ventana</translation>
+    </message>
+    <message>
+        <source>이 데스크톱의 화면 공유로는 화면을 고를 수 없습니다</source>
+        <translation>El uso compartido de este escritorio no permite elegir una pantalla</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털 오류: %1</source>
+        <translation>Error del portal para compartir pantalla: %1</translation>
+    </message>
+    <message>
+        <source>화면 공유가 취소되었습니다</source>
+        <translation>Se canceló el uso compartido de pantalla</translation>
+    </message>
+    <message>
+        <source>데스크톱이 화면 공유를 거부했습니다</source>
+        <translation>El escritorio rechazó el uso compartido de pantalla</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털이 보낼 화면을 주지 않았습니다</source>
+        <translation>El portal para compartir pantalla no entregó ninguna pantalla</translation>
+    </message>
+    <message>
+        <source>데스크톱이 화면 공유를 끝냈습니다</source>
+        <translation>El escritorio terminó el uso compartido de pantalla</translation>
+    </message>
+</context>
 </TS>

@@ -309,4 +309,89 @@
         <translation>%1 - Écran %2</translation>
     </message>
 </context>
+<context>
+    <name>ProcessLoopback</name>
+    <message>
+        <source>사운드 서버에 연결할 수 없습니다 (%1)</source>
+        <translation>Impossible de se connecter au serveur de son (%1)</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 출력 장치의 모니터를 열지 않습니다</source>
+        <translation>Le serveur de son n'ouvre pas le moniteur de la sortie</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 응답하지 않습니다</source>
+        <translation>Le serveur de son ne répond pas</translation>
+    </message>
+    <message>
+        <source>기본 출력 장치의 모니터를 열 수 없습니다 (%1)</source>
+        <translation>Impossible d'ouvrir le moniteur de la sortie par défaut (%1)</translation>
+    </message>
+    <message>
+        <source>오디오 형식을 열 수 없습니다 (%1)</source>
+        <translation>Impossible d'ouvrir le format audio (%1)</translation>
+    </message>
+    <message>
+        <source>캡처를 시작할 수 없습니다 (%1)</source>
+        <translation>Impossible de démarrer la capture (%1)</translation>
+    </message>
+    <message>
+        <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
+        <translation>Pour envoyer le son de l'ordinateur, PulseAudio ou PipeWire est nécessaire</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::PortalCapture</name>
+    <message>
+        <source>세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다</source>
+        <translation>Pas de bus de session : le portail de partage d'écran est inutilisable</translation>
+    </message>
+    <message>
+        <source>PipeWire 화면 스트림이 끊어졌습니다: %1</source>
+        <translation>Le flux d'écran PipeWire s'est interrompu : %1</translation>
+    </message>
+    <message>
+        <source>PipeWire 화면 스트림을 열 수 없습니다: %1</source>
+        <translation>Impossible d'ouvrir le flux d'écran PipeWire : %1</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::wayland::ScreenCastPortal</name>
+    <message>
+        <source>세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다</source>
+        <translation>Pas de bus de session : le portail de partage d'écran est inutilisable</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털(org.freedesktop.portal.ScreenCast)이 없습니다: %1</source>
+        <translation>Aucun portail de partage d'écran (org.freedesktop.portal.ScreenCast) : %1</translation>
+    </message>
+    <message>
+        <source>이 데스크톱의 화면 공유로는 창을 고를 수 없습니다</source>
+        <translation>Le partage d'écran de ce bureau ne permet pas de choisir une fenêtre</translation>
+    </message>
+    <message>
+        <source>이 데스크톱의 화면 공유로는 화면을 고를 수 없습니다</source>
+        <translation>Le partage d'écran de ce bureau ne permet pas de choisir un écran</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털 오류: %1</source>
+        <translation>Erreur du portail de partage d'écran : %1</translation>
+    </message>
+    <message>
+        <source>화면 공유가 취소되었습니다</source>
+        <translation>Le partage d'écran a été annulé</translation>
+    </message>
+    <message>
+        <source>데스크톱이 화면 공유를 거부했습니다</source>
+        <translation>Le bureau a refusé le partage d'écran</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털이 보낼 화면을 주지 않았습니다</source>
+        <translation>Le portail de partage d'écran n'a fourni aucun écran à envoyer</translation>
+    </message>
+    <message>
+        <source>데스크톱이 화면 공유를 끝냈습니다</source>
+        <translation>Le bureau a mis fin au partage d'écran</translation>
+    </message>
+</context>
 </TS>

@@ -309,4 +309,89 @@
         <translation>%1 - 画面 %2</translation>
     </message>
 </context>
+<context>
+    <name>ProcessLoopback</name>
+    <message>
+        <source>사운드 서버에 연결할 수 없습니다 (%1)</source>
+        <translation>サウンドサーバーに接続できません (%1)</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 출력 장치의 모니터를 열지 않습니다</source>
+        <translation>サウンドサーバーが出力デバイスのモニターを開きません</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 응답하지 않습니다</source>
+        <translation>サウンドサーバーが応答しません</translation>
+    </message>
+    <message>
+        <source>기본 출력 장치의 모니터를 열 수 없습니다 (%1)</source>
+        <translation>既定の出力デバイスのモニターを開けません (%1)</translation>
+    </message>
+    <message>
+        <source>오디오 형식을 열 수 없습니다 (%1)</source>
+        <translation>オーディオ形式を開けません (%1)</translation>
+    </message>
+    <message>
+        <source>캡처를 시작할 수 없습니다 (%1)</source>
+        <translation>キャプチャを開始できません (%1)</translation>
+    </message>
+    <message>
+        <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
+        <translation>システムの音声を送るには PulseAudio または PipeWire が必要です</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::PortalCapture</name>
+    <message>
+        <source>세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다</source>
+        <translation>セッションバスに接続できないため、画面共有ポータルを使えません</translation>
+    </message>
+    <message>
+        <source>PipeWire 화면 스트림이 끊어졌습니다: %1</source>
+        <translation>PipeWire の画面ストリームが切れました: %1</translation>
+    </message>
+    <message>
+        <source>PipeWire 화면 스트림을 열 수 없습니다: %1</source>
+        <translation>PipeWire の画面ストリームを開けません: %1</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::wayland::ScreenCastPortal</name>
+    <message>
+        <source>세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다</source>
+        <translation>セッションバスに接続できないため、画面共有ポータルを使えません</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털(org.freedesktop.portal.ScreenCast)이 없습니다: %1</source>
+        <translation>画面共有ポータル (org.freedesktop.portal.ScreenCast) がありません: %1</translation>
+    </message>
+    <message>
+        <source>이 데스크톱의 화면 공유로는 창을 고를 수 없습니다</source>
+        <translation>このデスクトップの画面共有ではウィンドウを選べません</translation>
+    </message>
+    <message>
+        <source>이 데스크톱의 화면 공유로는 화면을 고를 수 없습니다</source>
+        <translation>このデスクトップの画面共有では画面を選べません</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털 오류: %1</source>
+        <translation>画面共有ポータルのエラー: %1</translation>
+    </message>
+    <message>
+        <source>화면 공유가 취소되었습니다</source>
+        <translation>画面共有がキャンセルされました</translation>
+    </message>
+    <message>
+        <source>데스크톱이 화면 공유를 거부했습니다</source>
+        <translation>デスクトップが画面共有を拒否しました</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털이 보낼 화면을 주지 않았습니다</source>
+        <translation>画面共有ポータルが送信する画面を渡しませんでした</translation>
+    </message>
+    <message>
+        <source>데스크톱이 화면 공유를 끝냈습니다</source>
+        <translation>デスクトップが画面共有を終了しました</translation>
+    </message>
+</context>
 </TS>

@@ -309,4 +309,89 @@
         <translation>%1 - 屏幕 %2</translation>
     </message>
 </context>
+<context>
+    <name>ProcessLoopback</name>
+    <message>
+        <source>사운드 서버에 연결할 수 없습니다 (%1)</source>
+        <translation>无法连接到声音服务器 (%1)</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 출력 장치의 모니터를 열지 않습니다</source>
+        <translation>声音服务器未打开输出设备的监听源</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 응답하지 않습니다</source>
+        <translation>声音服务器没有响应</translation>
+    </message>
+    <message>
+        <source>기본 출력 장치의 모니터를 열 수 없습니다 (%1)</source>
+        <translation>无法打开默认输出设备的监听源 (%1)</translation>
+    </message>
+    <message>
+        <source>오디오 형식을 열 수 없습니다 (%1)</source>
+        <translation>无法打开音频格式 (%1)</translation>
+    </message>
+    <message>
+        <source>캡처를 시작할 수 없습니다 (%1)</source>
+        <translation>无法开始采集 (%1)</translation>
+    </message>
+    <message>
+        <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
+        <translation>发送系统声音需要 PulseAudio 或 PipeWire</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::PortalCapture</name>
+    <message>
+        <source>세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다</source>
+        <translation>无法连接会话总线，不能使用屏幕共享门户</translation>
+    </message>
+    <message>
+        <source>PipeWire 화면 스트림이 끊어졌습니다: %1</source>
+        <translation>PipeWire 屏幕流已中断：%1</translation>
+    </message>
+    <message>
+        <source>PipeWire 화면 스트림을 열 수 없습니다: %1</source>
+        <translation>无法打开 PipeWire 屏幕流：%1</translation>
+    </message>
+</context>
+<context>
+    <name>orva::sender::wayland::ScreenCastPortal</name>
+    <message>
+        <source>세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다</source>
+        <translation>无法连接会话总线，不能使用屏幕共享门户</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털(org.freedesktop.portal.ScreenCast)이 없습니다: %1</source>
+        <translation>没有屏幕共享门户 (org.freedesktop.portal.ScreenCast)：%1</translation>
+    </message>
+    <message>
+        <source>이 데스크톱의 화면 공유로는 창을 고를 수 없습니다</source>
+        <translation>此桌面的屏幕共享无法选择窗口</translation>
+    </message>
+    <message>
+        <source>이 데스크톱의 화면 공유로는 화면을 고를 수 없습니다</source>
+        <translation>此桌面的屏幕共享无法选择屏幕</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털 오류: %1</source>
+        <translation>屏幕共享门户错误：%1</translation>
+    </message>
+    <message>
+        <source>화면 공유가 취소되었습니다</source>
+        <translation>屏幕共享已取消</translation>
+    </message>
+    <message>
+        <source>데스크톱이 화면 공유를 거부했습니다</source>
+        <translation>桌面拒绝了屏幕共享</translation>
+    </message>
+    <message>
+        <source>화면 공유 포털이 보낼 화면을 주지 않았습니다</source>
+        <translation>屏幕共享门户未提供要发送的屏幕</translation>
+    </message>
+    <message>
+        <source>데스크톱이 화면 공유를 끝냈습니다</source>
+        <translation>桌面结束了屏幕共享</translation>
+    </message>
+</context>
 </TS>
