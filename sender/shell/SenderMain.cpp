@@ -1,6 +1,7 @@
 #include "sender/shell/SenderMain.h"
 
 #include "sender/capture/CaptureLoader.h"
+#include "sender/capture/PortalCapture.h"
 #include "sender/core/SenderCore.h"
 #include "sender/core/ApplicationIdentity.h"
 #include "sender/shell/Autostart.h"
@@ -113,7 +114,10 @@ int runSender(int argc, char **argv)
     applyTheme(app);
     QApplication::setWindowIcon(appIcon());
 
-    SenderCore core(createCaptureSource(parser));
+    std::unique_ptr<CaptureSource> source = createCaptureSource(parser);
+    // Through the screen-sharing portal the desktop's dialog chooses the screen or window.
+    const bool desktopChooses = dynamic_cast<const PortalCapture *>(source.get()) != nullptr;
+    SenderCore core(std::move(source));
     StatusLog statusLog(&core);
 
     const PortRange ports = portRangeFromOption(parser.value(QLatin1String(option::kPort)));
@@ -127,7 +131,7 @@ int runSender(int argc, char **argv)
     const bool linkWanted = !parser.isSet(QLatin1String(option::kNoLink));
 
     const bool grab = parser.isSet(QLatin1String(option::kGrab));
-    const std::unique_ptr<SenderWindow> window = createMainWindow(core, store, grab);
+    const std::unique_ptr<SenderWindow> window = createMainWindow(core, store, grab, desktopChooses);
     if (window) {
         QObject::connect(window.get(), &SenderWindow::settingsChanged, &link, &OrvaLink::reportChange);
         if (linkWanted)

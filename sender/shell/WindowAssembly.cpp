@@ -20,11 +20,14 @@ namespace {
 constexpr int kGrabDelayMs = 1500;
 }
 
-std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &store, bool pictureWanted)
+std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &store, bool pictureWanted,
+                                               bool desktopChooses)
 {
     if (!pictureWanted && QGuiApplication::platformName() == QLatin1String("offscreen"))
         return nullptr;
-    auto window = std::make_unique<SenderWindow>(&core);
+    CaptureTargetLists lists;
+    lists.desktopChooses = desktopChooses;
+    auto window = std::make_unique<SenderWindow>(&core, lists);
     SenderWindow *w = window.get();
     QObject::connect(w, &SenderWindow::settingsChanged, &store,
                      [&core, &store, w] { w->setSettingsProblem(saveSettingsNow(core, store)); });

@@ -14,7 +14,8 @@ class SenderWindow;
 // The main window, wired to the core and the settings store: every edit is saved at once
 // and a picked language is switched to. None without a display, unless a picture of it is
 // wanted.
-std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &store, bool pictureWanted);
+std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &store, bool pictureWanted,
+                                               bool desktopChooses);
 
 // Writes the core's current settings to the store and flushes it to disk, so an edit
 // survives a crash or a power cut right after it.

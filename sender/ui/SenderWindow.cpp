@@ -311,6 +311,10 @@ void SenderWindow::loadFromSettings()
 
 void SenderWindow::reloadTargets()
 {
+    if (m_lists.desktopChooses) {
+        reloadDesktopChosenTargets();
+        return;
+    }
     const CaptureTarget t = m_core->settings().target;
     const QSignalBlocker quiet(m_target);
     m_target->clear();
@@ -339,6 +343,20 @@ void SenderWindow::reloadTargets()
     } else {
         m_target->setCurrentIndex(0);
     }
+}
+
+// The desktop's dialog picks the screen or window, so a stored display number or window
+// title only says which kind to ask for.
+void SenderWindow::reloadDesktopChosenTargets()
+{
+    const CaptureTarget t = m_core->settings().target;
+    const QSignalBlocker quiet(m_target);
+    m_target->clear();
+    m_target->addItem(tr("화면 공유 창에서 고른 화면"), targetToString({CaptureKind::Display, 0, {}, {}}));
+    m_target->addItem(tr("화면 공유 창에서 고른 창"), targetToString({CaptureKind::Window, 0, {}, {}}));
+    const CaptureTarget region{CaptureKind::Region, 0, {}, t.kind == CaptureKind::Region ? t.region : kDefaultRegion};
+    m_target->addItem(tr("영역 지정 (화면 공유 창에서 고른 화면)"), targetToString(region));
+    m_target->setCurrentIndex(int(t.kind == CaptureKind::Window ? 1 : t.kind == CaptureKind::Region ? 2 : 0));
 }
 
 void SenderWindow::commitSettings()

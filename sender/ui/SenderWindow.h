@@ -32,6 +32,9 @@ struct CaptureTargetLists
 {
     std::function<QList<DisplayInfo>()> displays = listDisplays;
     std::function<QList<WindowInfo>()> windows = listWindows;
+    // On Wayland the desktop's own dialog chooses what is shared: the list then offers the
+    // screen or the window the user picks there, and a region of that screen.
+    bool desktopChooses = false;
 };
 
 // The application's one window: what to capture and how to send it. It keeps no state of
@@ -79,6 +82,7 @@ private:
     void connectControls();
     void loadFromSettings();
     void reloadTargets();
+    void reloadDesktopChosenTargets();
     void commitSettings();
     void onAutostartClicked(bool enable);
     void onAdvancedToggled(bool open);

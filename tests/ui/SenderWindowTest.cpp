@@ -204,6 +204,33 @@ TEST_F(SenderWindowTest, TargetListHasDisplaysWindowsAndRegionInOrder)
     EXPECT_EQ(controls->target->currentIndex(), 3);
 }
 
+// On Wayland the desktop's sharing dialog picks the screen or window: the list offers
+// what it picks, and a stored display number or window title only says which kind.
+TEST_F(SenderWindowTest, DesktopChosenTargetsOnWayland)
+{
+    const struct
+    {
+        const char *stored;
+        int selected;
+    } cases[] = {{"display:1", 0}, {"window:Terminal", 1}, {"region:1:10,20,640,480", 2}};
+    for (const auto &c : cases) {
+        core.applySettings(withTarget(QString::fromLatin1(c.stored)));
+        CaptureTargetLists lists{[this] { return displays; }, [this] { return windows; }};
+        lists.desktopChooses = true;
+        window = std::make_unique<SenderWindow>(&core, lists);
+        window->show();
+        controls = std::make_unique<Controls>(*window);
+        EXPECT_EQ(controls->targetTexts(),
+                  QStringList({QStringLiteral("화면 공유 창에서 고른 화면"), QStringLiteral("화면 공유 창에서 고른 창"),
+                               QStringLiteral("영역 지정 (화면 공유 창에서 고른 화면)")}));
+        EXPECT_EQ(controls->target->currentIndex(), c.selected) << c.stored;
+    }
+    // Picking the window entry asks the portal for a window.
+    QTest::keyClick(controls->target, Qt::Key_Up);
+    EXPECT_EQ(targetToString(core.settings().target), QStringLiteral("window:"));
+    EXPECT_EQ(core.settings().target.kind, CaptureKind::Window);
+}
+
 TEST_F(SenderWindowTest, StoredTargetSelectsItsEntry)
 {
     struct Case

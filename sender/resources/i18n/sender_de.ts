@@ -4,6 +4,18 @@
 <context>
     <name>orva::sender::SenderWindow</name>
     <message>
+        <source>화면 공유 창에서 고른 화면</source>
+        <translation>Im Freigabedialog gewählter Bildschirm</translation>
+    </message>
+    <message>
+        <source>화면 공유 창에서 고른 창</source>
+        <translation>Im Freigabedialog gewähltes Fenster</translation>
+    </message>
+    <message>
+        <source>영역 지정 (화면 공유 창에서 고른 화면)</source>
+        <translation>Bereich (des im Freigabedialog gewählten Bildschirms)</translation>
+    </message>
+    <message>
         <source>ORVA 화면 보내기</source>
         <translation>ORVA Riradi Dezuro</translation>
     </message>
