@@ -49,9 +49,9 @@ protected:
     std::unique_ptr<RunningProgram> startProgram()
     {
         auto program = std::make_unique<RunningProgram>(environment(),
-                                                        QStringList{"--start", "--no-link", "--no-advertise", "--bind",
-                                                                    "127.0.0.1", "--port", QString::number(port),
-                                                                    "--quit-after", "8"});
+                                                        QStringList{"--lang", "ko", "--start", "--no-link",
+                                                                    "--no-advertise", "--bind", "127.0.0.1", "--port",
+                                                                    QString::number(port), "--quit-after", "8"});
         EXPECT_TRUE(program->waitForLog(QStringLiteral("listening on 127.0.0.1:%1").arg(port)))
             << program->log().toStdString();
         return program;

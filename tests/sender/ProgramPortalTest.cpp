@@ -44,8 +44,10 @@ protected:
     QProcessEnvironment environment() const { return rig.environment(runner.environment()); }
     QStringList sending(quint16 port, const QString &quitAfter) const
     {
-        return {"--start", "--no-link",           "--no-advertise", "--bind", "127.0.0.1",
-                "--port",  QString::number(port), "--quit-after",   quitAfter};
+        // Korean, the texts' source language, whatever the machine's language.
+        return {"--lang", "ko",        "--start", "--no-link",           "--no-advertise",
+                "--bind", "127.0.0.1", "--port",  QString::number(port), "--quit-after",
+                quitAfter};
     }
 
     struct Received
