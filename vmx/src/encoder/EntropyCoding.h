@@ -26,7 +26,8 @@ struct Code {
     int length;
 };
 
-inline Code valueNumberCode(uint32_t m) { return {m, 2 * static_cast<int>(std::bit_width(m)) - 1}; }
+// m is never 0, so the count of leading zeros needs no zero check on machines without LZCNT.
+constexpr Code valueNumberCode(uint32_t m) { return {m, 63 - 2 * __builtin_clz(m)}; }
 
 // A DC difference 0 is sent as `11`: the code of m = 1 with one more one in front. No branches: the
 // signs of the differences are as good as random.
@@ -42,7 +43,7 @@ inline Code dcCode(int diff)
 }
 
 // A one, then the Exp-Golomb code of the run length; nothing for a run of 0.
-inline Code runCode(uint32_t run)
+constexpr Code runCode(uint32_t run)
 {
     const int bits = static_cast<int>(std::bit_width(run));
     return {((uint64_t{1} << (2 * bits)) >> 1) | run, 2 * bits};
@@ -66,26 +67,54 @@ inline void dcCodes(BitWriter &out, const int16_t *coefs, int blocks, int dcShif
     out = w;
 }
 
-// Runs are maximal: a run and the value after it go out as one put (a value code has at most 25 bits,
-// as |v| <= 2048, and a run code up to 65,535 at most 32).
+// Codes of the runs between two values of one block (below 64), looked up rather than counted out:
+// this is the innermost loop of the encoder.
+struct ShortRunCodes {
+    uint16_t bits[64];
+    uint8_t length[64];
+};
+inline constexpr ShortRunCodes kShortRunCodes = [] {
+    ShortRunCodes table{};
+    for (uint32_t run = 0; run < 64; ++run) {
+        const Code code = runCode(run);
+        table.bits[run] = static_cast<uint16_t>(code.bits);
+        table.length[run] = static_cast<uint8_t>(code.length);
+    }
+    return table;
+}();
+
+// A run and the value after it go out as one put: a value code has at most 25 bits (|v| <= 2048) and
+// a run code at most 32 (runs above 65,535 are written on their own first).
+inline void putRunAndValue(BitWriter &w, Code run, uint16_t valueNumber)
+{
+    const Code value = valueNumberCode(valueNumber);
+    w.put(run.bits << value.length | value.bits, run.length + value.length);
+}
+
+// Writes what a combined put cannot take of a run above 65,535: codes of 65,535 until the rest fits,
+// or the whole run as one long code.
+inline void putLongRun(BitWriter &w, uint32_t &run, bool splitLongRuns)
+{
+    if (splitLongRuns) {
+        for (; run > kLongestSplitRun; run -= kLongestSplitRun) {
+            const Code code = runCode(kLongestSplitRun);
+            w.put(code.bits, code.length);
+        }
+    } else {
+        const Code code = runCode(run);
+        w.put(code.bits, code.length);
+        run = 0;
+    }
+}
+
+// Runs are maximal and cross block boundaries. Only the first value of a block can follow a run that
+// began in an earlier block, so only it can follow a long run; the runs between the values of one
+// block are short and come from a table.
 inline void acCodes(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &pendingRun,
                     bool splitLongRuns, bool last)
 {
     BitWriter w = out;
     uint32_t run = pendingRun;
-    // Runs longer than one combined put allows: split into codes of 65,535, or one long code.
-    auto putLongRun = [&] {
-        if (splitLongRuns) {
-            for (; run > kLongestSplitRun; run -= kLongestSplitRun) {
-                const Code code = runCode(kLongestSplitRun);
-                w.put(code.bits, code.length);
-            }
-        } else {
-            const Code code = runCode(run);
-            w.put(code.bits, code.length);
-            run = 0;
-        }
-    };
     for (int b = 0; b < blocks; ++b) {
         uint64_t mask = masks[b];
         if (mask == 0) {
@@ -94,25 +123,27 @@ inline void acCodes(BitWriter &out, const int16_t *coefs, const uint64_t *masks,
         }
         w.reserve(kMaxAcBlockBytes);
         const int16_t *block = coefs + 64 * b;
-        int position = 0;
-        do {
-            const int k = std::countr_zero(mask);
+        size_t k = static_cast<size_t>(std::countr_zero(mask));
+        mask &= mask - 1;
+        run += static_cast<uint32_t>(k);
+        if (run > kLongestSplitRun) [[unlikely]]
+            putLongRun(w, run, splitLongRuns);
+        putRunAndValue(w, runCode(run), static_cast<uint16_t>(block[kScanToColumn[k]]));
+        size_t next = k + 1;
+        while (mask != 0) {
+            k = static_cast<size_t>(std::countr_zero(mask));
             mask &= mask - 1;
-            run += static_cast<uint32_t>(k - position);
-            if (run > kLongestSplitRun) [[unlikely]]
-                putLongRun();
-            const Code r = runCode(run);
-            const Code v = valueNumberCode(static_cast<uint16_t>(block[kScanToColumn[k]]));
-            w.put(r.bits << v.length | v.bits, r.length + v.length);
-            run = 0;
-            position = k + 1;
-        } while (mask != 0);
-        run += static_cast<uint32_t>(64 - position);
+            const size_t shortRun = k - next;
+            putRunAndValue(w, {kShortRunCodes.bits[shortRun], kShortRunCodes.length[shortRun]},
+                           static_cast<uint16_t>(block[kScanToColumn[k]]));
+            next = k + 1;
+        }
+        run = static_cast<uint32_t>(64 - next);
     }
     if (last) {
         w.reserve(kMaxAcBlockBytes);
         if (run > kLongestSplitRun)
-            putLongRun();
+            putLongRun(w, run, splitLongRuns);
         if (run != 0) {
             const Code r = runCode(run);
             w.put(r.bits, r.length);
