@@ -19,6 +19,7 @@ TEST(CpuPath, EveryFeatureAPathIsCompiledWithIsRequired)
         {"everything", kEverything, CpuPath::Avx2},
         {"exactly the AVX2 path's list", kAvx2PathFeatures, CpuPath::Avx2},
         {"AVX2 but no LZCNT", kEverything & ~FeatureLzcnt, CpuPath::Sse41},
+        {"AVX2 but no BMI1", kEverything & ~FeatureBmi1, CpuPath::Sse41},
         {"AVX2 but no BMI2", kEverything & ~FeatureBmi2, CpuPath::Sse41},
         {"AVX2 but no POPCNT", kEverything & ~FeaturePopcnt, CpuPath::Sse41},
         {"AVX2 but the OS does not save the AVX registers", kEverything & ~FeatureOsAvxState, CpuPath::Sse41},

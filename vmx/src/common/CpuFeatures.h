@@ -32,7 +32,7 @@ enum CpuFeature : uint32_t {
 // enable nothing beyond its path's list.
 inline constexpr uint32_t kSse41PathFeatures = FeatureSse3 | FeatureSsse3 | FeatureSse41;
 inline constexpr uint32_t kAvx2PathFeatures = kSse41PathFeatures | FeatureSse42 | FeaturePopcnt | FeatureAvx
-                                              | FeatureAvx2 | FeatureBmi2 | FeatureLzcnt | FeatureXsave
+                                              | FeatureAvx2 | FeatureBmi1 | FeatureBmi2 | FeatureLzcnt | FeatureXsave
                                               | FeatureOsAvxState;
 
 // The extensions the compiler may use in the file that calls this (its predefined macros).
