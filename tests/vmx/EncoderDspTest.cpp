@@ -105,6 +105,31 @@ TEST(EncoderDsp, ForwardBlocksMatchPlainOnEveryPath)
     }
 }
 
+// The SIMD kernels skip the transform for blocks of equal samples: every sample value, next to a
+// flat block of another value, at every quality level and both plane levels.
+TEST(EncoderDsp, FlatBlocksMatchPlainOnEveryPath)
+{
+    const int count = 257; // odd: the two-block kernels also run their single-block tail
+    const int stride = 8 * count;
+    std::vector<uint8_t> samples(static_cast<size_t>(stride) * 8);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<uint8_t>(i % stride / 8 * 97); // 97 is odd: blocks 0..255 take every value
+    const vmx::EncoderDsp &plain = vmx::encoderDsp(vmx::CpuPath::Scalar);
+    for (vmx::CpuPath path : simdPaths()) {
+        for (int level = 0; level < vmx::kLevelCount; ++level)
+            for (int shift : {0, 128}) {
+                std::vector<int16_t> expected(64 * count), actual(64 * count, 0x5555);
+                std::vector<uint64_t> expectedMasks(count), actualMasks(count, ~uint64_t{0});
+                plain.forwardBlocks(samples.data(), stride, count, shift, vmx::quantTable(level), expected.data(),
+                                    expectedMasks.data());
+                vmx::encoderDsp(path).forwardBlocks(samples.data(), stride, count, shift, vmx::quantTable(level),
+                                                    actual.data(), actualMasks.data());
+                ASSERT_EQ(actual, expected) << vmx::cpuPathName(path) << " level " << level << " shift " << shift;
+                ASSERT_EQ(actualMasks, expectedMasks) << vmx::cpuPathName(path) << " level " << level;
+            }
+    }
+}
+
 TEST(EncoderDsp, ForwardBlockMasksListTheNonZeroCoefficientsInScanOrder)
 {
     std::mt19937 rng(7);

@@ -122,6 +122,61 @@ inline typename V::T quantiseColumn(typename V::T f, const QuantTable &quant, in
     return V::sub16(V::template slli16<1>(magnitude), V::cmpgt16(dc, V::zero()));
 }
 
+// A block of 64 equal samples (backgrounds and window fills: most of a desktop) needs no transform.
+// Every difference in the column pass is 0, so each column comes out as (64c, 1, 1, -1, 0, t5, 1, t7)
+// for the level-shifted sample c, and as the row weights of every u > 0 sum to 0, the row pass of
+// equal columns leaves only column u = 0: 128c for the DC and the constants below.
+struct alignas(32) FlatBlockColumn {
+    int16_t f[16]; // F[v][0] for v = 1..7 (lane 0 is the DC's), once per 128-bit half
+};
+
+constexpr FlatBlockColumn makeFlatBlockColumn()
+{
+    const auto hi = [](int a, int k) { return (a * k) >> 16; };
+    const int g[8] = {0, 1, 1, -1, 0, -1 + hi(-1, kTan3m1), 1, hi(1, kTan1)};
+    FlatBlockColumn column{};
+    for (int v = 1; v < 8; ++v) {
+        int sum = 32768;
+        for (int k = 0; k < 8; ++k)
+            sum += kRowWeights[kRowClass[v]][0][k] * g[v];
+        column.f[v] = column.f[8 + v] = static_cast<int16_t>(sum >> 16);
+    }
+    return column;
+}
+
+inline constexpr FlatBlockColumn kFlatBlockColumn = makeFlatBlockColumn();
+
+// Bytes 0 and 1 (the first sample) of each half to every word of it.
+alignas(32) inline constexpr int8_t kFirstWord[32] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
+                                                      0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+
+// Whether the block in every half has 64 equal samples.
+template <class V> inline bool allFlat(const typename V::T r[8])
+{
+    using T = typename V::T;
+    const T first = V::shuffleBytes(r[0], V::loadConstant(kFirstWord));
+    T differ = V::xor_(r[0], first);
+    for (int i = 1; i < 8; ++i)
+        differ = V::or_(differ, V::xor_(r[i], first));
+    return V::zeroBytes(differ) == 0xffffffffu >> (32 - 16 * V::kHalves);
+}
+
+// forwardBlockGroup's output for flat blocks; `first` holds each block's sample in lane 0 of its half.
+template <class V>
+inline void flatBlockGroup(typename V::T first, int level, const QuantTable &quant, int16_t *coefs, uint64_t *masks)
+{
+    using T = typename V::T;
+    const T dc = V::template slli16<7>(V::sub16(first, V::set16(static_cast<int16_t>(level))));
+    T signedDc;
+    const T column = quantiseColumn<V>(V::blendFirst16(V::loadConstant(kFlatBlockColumn.f), dc), quant, 0, signedDc);
+    V::storeHalves(coefs, 64, V::blendFirst16(column, signedDc));
+    for (int u = 1; u < 8; ++u)
+        V::storeHalves(coefs + 8 * u, 64, V::zero());
+    const uint32_t zero = V::zeroBytes(V::packs16(column, V::zero()));
+    for (int h = 0; h < V::kHalves; ++h)
+        masks[h] = kColumnByteToScan[0][~(zero >> (16 * h)) & 0xffu] & ~uint64_t{1};
+}
+
 // V::kHalves blocks side by side: block h at src + 8h, its coefficients at coefs + 64h, its mask masks[h].
 template <class V>
 inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, const QuantTable &quant, int16_t *coefs,
@@ -131,6 +186,10 @@ inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, c
     T r[8];
     for (int i = 0; i < 8; ++i)
         r[i] = V::loadBytes(src + i * stride);
+    if (allFlat<V>(r)) {
+        flatBlockGroup<V>(r[0], level, quant, coefs, masks);
+        return;
+    }
     columnPass<V>(r, level);
     transpose8x8<V>(r);
 

@@ -42,6 +42,7 @@ struct Vec128 {
     static T mulhiu16(T a, T b) { return _mm_mulhi_epu16(a, b); }
     static T mullo16(T a, T b) { return _mm_mullo_epi16(a, b); }
     static T or_(T a, T b) { return _mm_or_si128(a, b); }
+    static T xor_(T a, T b) { return _mm_xor_si128(a, b); }
     template <int n> static T slli16(T a) { return _mm_slli_epi16(a, n); }
     template <int n> static T srli16(T a) { return _mm_srli_epi16(a, n); }
     template <int n> static T srai32(T a) { return _mm_srai_epi32(a, n); }
@@ -98,6 +99,7 @@ struct Vec256 {
     static T mulhiu16(T a, T b) { return _mm256_mulhi_epu16(a, b); }
     static T mullo16(T a, T b) { return _mm256_mullo_epi16(a, b); }
     static T or_(T a, T b) { return _mm256_or_si256(a, b); }
+    static T xor_(T a, T b) { return _mm256_xor_si256(a, b); }
     template <int n> static T slli16(T a) { return _mm256_slli_epi16(a, n); }
     template <int n> static T srli16(T a) { return _mm256_srli_epi16(a, n); }
     template <int n> static T srai32(T a) { return _mm256_srai_epi32(a, n); }
