@@ -1,6 +1,6 @@
-// Encode of the 1920x1080 desktop reference picture (BGRX), as a sender does per frame, with the
-// quality held at 80 so every frame is the same size. Arguments: profile, worker threads, CPU path
-// (0 scalar, 1 SSE4.1, 2 AVX2).
+// Encode of the 1920x1080 desktop reference picture (BGRX), and of four of them side by side as a
+// 3840x2160 desktop, as a sender does per frame, with the quality held at 80 so every frame is the
+// same size. Arguments: profile, worker threads, CPU path (0 scalar, 1 SSE4.1, 2 AVX2).
 #include <benchmark/benchmark.h>
 
 #include <vmx/Cpu.h>
@@ -8,12 +8,28 @@
 
 #include "tools/pngio/PngFile.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-void encodeDesktop1080(benchmark::State &state)
+// The picture repeated `tiles` times across and down.
+orva::png::BgraImage tiled(const orva::png::BgraImage &picture, int tiles)
+{
+    orva::png::BgraImage out;
+    out.width = picture.width * tiles;
+    out.height = picture.height * tiles;
+    out.pixels.resize(static_cast<size_t>(out.stride()) * out.height);
+    const size_t rowBytes = static_cast<size_t>(picture.stride());
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < tiles; ++x)
+            std::memcpy(out.pixels.data() + y * out.stride() + x * rowBytes,
+                        picture.pixels.data() + (y % picture.height) * picture.stride(), rowBytes);
+    return out;
+}
+
+void encodeDesktop(benchmark::State &state, int tiles)
 {
     const int profile = static_cast<int>(state.range(0));
     const auto path = static_cast<vmx::CpuPath>(state.range(2));
@@ -21,12 +37,13 @@ void encodeDesktop1080(benchmark::State &state)
         state.SkipWithError("CPU path not available");
         return;
     }
-    orva::png::BgraImage picture;
-    const std::string error = orva::png::readPng(std::string(ORVA_VMX_VECTOR_DIR) + "/desktop_1920x1080.png", picture);
+    orva::png::BgraImage desktop;
+    const std::string error = orva::png::readPng(std::string(ORVA_VMX_VECTOR_DIR) + "/desktop_1920x1080.png", desktop);
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
         return;
     }
+    const orva::png::BgraImage picture = tiled(desktop, tiles);
     vmx::forceCpuPath(path);
     auto encoder = vmx::Encoder::create(picture.width, picture.height, profile, vmx::ColorSpaceUndefined);
     vmx::forceCpuPath(std::nullopt);
@@ -46,9 +63,18 @@ void encodeDesktop1080(benchmark::State &state)
     state.SetLabel(std::string(vmx::cpuPathName(path)) + ", " + std::to_string(length) + " bytes");
 }
 
+void encodeDesktop1080(benchmark::State &state) { encodeDesktop(state, 1); }
+void encodeDesktop2160(benchmark::State &state) { encodeDesktop(state, 2); }
+
 BENCHMARK(encodeDesktop1080)
     ->ArgNames({"profile", "threads", "path"})
     ->ArgsProduct({{133, 166, 199}, {1, 2}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(encodeDesktop2160)
+    ->ArgNames({"profile", "threads", "path"})
+    ->ArgsProduct({{166}, {1, 2, 4}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
