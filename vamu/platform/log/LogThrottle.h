@@ -22,8 +22,8 @@ public:
     static constexpr int kDefaultWindowMs = 10000;
 
     // `what` starts the count line; `type` is the level the count line is written at.
-    explicit LogThrottle(QString what, QtMsgType type = QtInfoMsg, QObject *parent = nullptr,
-                         int burst = kDefaultBurst, int windowMs = kDefaultWindowMs);
+    explicit LogThrottle(QString what, QtMsgType type = QtInfoMsg, QObject *parent = nullptr, int burst = kDefaultBurst,
+                         int windowMs = kDefaultWindowMs);
     ~LogThrottle() override;
 
     // True when the caller may write its line now; otherwise the line is counted.
