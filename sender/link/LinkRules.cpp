@@ -46,7 +46,11 @@ bool isValidDeviceId(const QString &id)
 
 bool isAcceptableDeviceKey(const QString &key, bool fromStore)
 {
-    if (!key.startsWith(QLatin1String(kDeviceKeyPrefix)))
+    // The key goes into an Authorization header as a bearer token: only the token
+    // characters, so no line break or other byte can add a header of its own.
+    static const QRegularExpression rule(QRegularExpression::anchoredPattern(
+        QStringLiteral("%1[A-Za-z0-9._~+/-]+=*").arg(QRegularExpression::escape(QLatin1String(kDeviceKeyPrefix)))));
+    if (!rule.match(key).hasMatch())
         return false;
     return fromStore ? key.size() <= kDeviceKeyMaxLength : key.size() < kDeviceKeyMaxLength;
 }

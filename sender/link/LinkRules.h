@@ -20,7 +20,8 @@ QString normalizePin(const QString &typed);
 
 // "dv_" followed by 8 to 40 of a-z, 0-9, "_" and "-".
 bool isValidDeviceId(const QString &id);
-// The key's prefix, and a length within the limit (exclusive for a pair reply).
+// The key's prefix followed by bearer-token characters only, and a length within the limit
+// (exclusive for a pair reply).
 bool isAcceptableDeviceKey(const QString &key, bool fromStore);
 
 // The first `length` UTF-16 units, never ending in half a surrogate pair.

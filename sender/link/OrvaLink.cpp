@@ -78,6 +78,7 @@ OrvaLink::~OrvaLink()
     m_closed = true;
     closeSocket(false);
     closeProbe();
+    vamu::platform::wipe(m_deviceKey);
 }
 
 bool OrvaLink::remoteSending() const
@@ -107,18 +108,27 @@ QString OrvaLink::unreachableText() const
 
 void OrvaLink::start()
 {
+    QString refusal;
     QByteArray stored = vamu::platform::readSecret(vamu::platform::secretsDirectory(m_config.secretsDir),
-                                                   QLatin1String(kIdentitySecret));
-    const QJsonObject identity = QJsonDocument::fromJson(stored).object();
+                                                   QLatin1String(kIdentitySecret), &refusal);
+    QJsonObject identity = QJsonDocument::fromJson(stored).object();
+    const bool anythingStored = !stored.isEmpty();
     vamu::platform::wipe(stored);
     const QString id = identity.value(QLatin1String("device_id")).toString();
-    const QString key = identity.value(QLatin1String("device_key")).toString();
+    QString key = identity.value(QLatin1String("device_key")).toString();
+    identity = {};
+    if (refusal.isEmpty() && anythingStored && (!isValidDeviceId(id) || !isAcceptableDeviceKey(key, true)))
+        refusal = QStringLiteral("it holds no usable device id and key");
     if (!isValidDeviceId(id) || !isAcceptableDeviceKey(key, true)) {
+        vamu::platform::wipe(key);
+        // Why the pairing is gone, never the key itself.
+        if (!refusal.isEmpty())
+            qWarning("ORVA Riradi Dezuro: the stored pairing is not used: %s", qPrintable(refusal));
         setState(Unpaired);
         return;
     }
     m_deviceId = id;
-    m_deviceKey = key;
+    m_deviceKey = std::exchange(key, QString());
     m_accountLabel = cutText(identity.value(QLatin1String("account_label")).toString(), kAccountLabelMaxLength);
     setState(Connecting);
     refreshNetwork();
@@ -298,7 +308,7 @@ void OrvaLink::clearIdentity()
 {
     vamu::platform::removeSecret(vamu::platform::secretsDirectory(m_config.secretsDir), QLatin1String(kIdentitySecret));
     m_deviceId.clear();
-    m_deviceKey.clear();
+    vamu::platform::wipe(m_deviceKey);
     m_accountLabel.clear();
     m_ticket.clear();
     m_ticketExpiryMs = 0;

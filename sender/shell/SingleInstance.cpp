@@ -1,10 +1,20 @@
 #include "sender/shell/SingleInstance.h"
 
+#include "vamu/platform/log/LogThrottle.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orva::sender {
 
@@ -17,11 +27,49 @@ constexpr qint64 kMaxRequestBytes = 64;
 // A client that connects and says nothing gives its connection back after this.
 constexpr int kSilentClientMs = 2000;
 
+// The other end of a connected local socket runs as this user. Anyone else who got hold
+// of the name (a shared folder, a name taken first) must be told nothing and trusted with
+// nothing.
+bool peerIsThisUser(qintptr descriptor, uid_t *peerUid)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    *peerUid = credentials.uid;
+    return credentials.uid == ::geteuid();
+}
+
+// A folder of the shared temporary folder for this user alone: created 0700, and used only
+// when it is a real folder of this user that nobody else can enter.
+QString privateTemporaryFolder()
+{
+    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("orva-%1").arg(::geteuid()));
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        qWarning("ORVA Riradi Dezuro: no single-instance hand-over: cannot create %s: %s", path.constData(),
+                 std::strerror(errno));
+        return {};
+    }
+    struct stat info
+    {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & 0077) != 0) {
+        qWarning("ORVA Riradi Dezuro: no single-instance hand-over: %s is not a folder of this user alone",
+                 path.constData());
+        return {};
+    }
+    return folder;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QString serverName, QObject *parent)
     : QObject(parent)
     , m_path(serverPath(serverName))
+    , m_showLog(
+          new vamu::platform::LogThrottle(QStringLiteral("ORVA Riradi Dezuro: another start asked for the window"),
+                                          QtInfoMsg, this))
 {
 }
 
@@ -44,15 +92,25 @@ QString SingleInstance::serverPath(const QString &serverName)
     const QFileInfo runtimeDir(runtime);
     if (!runtime.isEmpty() && runtimeDir.isDir() && runtimeDir.isWritable())
         return QDir(runtime).filePath(name);
-    return QDir(QDir::tempPath()).filePath(name);
+    const QString folder = privateTemporaryFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
 bool SingleInstance::handOverOrListen()
 {
+    if (m_path.isEmpty())
+        return false;
     {
         QLocalSocket socket;
         socket.connectToServer(m_path, QIODevice::ReadWrite);
         if (socket.waitForConnected(kHandOverMs)) {
+            uid_t owner = 0;
+            if (!peerIsThisUser(socket.socketDescriptor(), &owner)) {
+                // Not ours to replace either: this start goes on without hand-over.
+                qWarning("ORVA Riradi Dezuro: no single-instance hand-over: %s is held by user %u, not this one",
+                         qPrintable(m_path), unsigned(owner));
+                return false;
+            }
             socket.write(kShowRequest);
             socket.waitForBytesWritten(kHandOverMs);
             qInfo("ORVA Riradi Dezuro: already running, the running one shows its window");
@@ -80,6 +138,13 @@ bool SingleInstance::isListening() const
 void SingleInstance::acceptPending()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        uid_t peer = 0;
+        if (!peerIsThisUser(socket->socketDescriptor(), &peer)) {
+            qWarning("ORVA Riradi Dezuro: hand-over from user %u ignored", unsigned(peer));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         socket->setReadBufferSize(kMaxRequestBytes);
         // The first read decides; the connection ends after it whatever it said. One
         // that never speaks is dropped when it disconnects.
@@ -89,7 +154,8 @@ void SingleInstance::acceptPending()
             socket->abort();
             socket->deleteLater();
             if (bytes.startsWith("show")) {
-                qInfo("ORVA Riradi Dezuro: another start asked for the window");
+                if (m_showLog->admit())
+                    qInfo("ORVA Riradi Dezuro: another start asked for the window");
                 emit showRequested();
             }
         });

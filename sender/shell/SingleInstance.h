@@ -5,12 +5,17 @@
 
 class QLocalServer;
 
+namespace vamu::platform {
+class LogThrottle;
+}
+
 namespace orva::sender {
 
 // One sender per user: a second start finds the first through a local socket, asks it to
 // show its window and leaves. The socket lives in the user's private runtime folder
-// (XDG_RUNTIME_DIR, mode 0700) where there is one, so nobody else can take the name
-// first or talk to it; elsewhere Qt's temporary folder with access for the user only.
+// (XDG_RUNTIME_DIR) where there is one, elsewhere in a folder of the temporary folder that
+// only this user may use, so nobody else can take the name first. Whoever listens is
+// still asked who they are: "show" goes only to a listener of this same user.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -20,7 +25,8 @@ public:
 
     // "orva.RiradiDezuro-" and the user name (USER, else USERNAME).
     static QString defaultServerName();
-    // Where the socket of `serverName` lives.
+    // Where the socket of `serverName` lives; empty, with a warning, when there is no
+    // folder private to this user for it.
     static QString serverPath(const QString &serverName);
 
     // True when a running instance took the "show" request: this one should end (exit 0).
@@ -38,6 +44,7 @@ private:
 
     QString m_path;
     QLocalServer *m_server = nullptr;
+    vamu::platform::LogThrottle *m_showLog = nullptr;
 };
 
 } // namespace orva::sender

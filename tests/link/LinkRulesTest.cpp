@@ -53,6 +53,10 @@ TEST(LinkRulesTest, IdentityRules)
     EXPECT_TRUE(isAcceptableDeviceKey(key100, true));
     EXPECT_FALSE(isAcceptableDeviceKey(key100 + QLatin1Char('k'), true));
     EXPECT_FALSE(isAcceptableDeviceKey(QStringLiteral("dv_key"), true));
+    EXPECT_TRUE(isAcceptableDeviceKey(QStringLiteral("dvk_aZ09-_.~+/=="), false));
+    for (const QString &key : {QStringLiteral("dvk_abc\r\nX-Injected: 1"), QStringLiteral("dvk_abc\n"),
+                               QStringLiteral("dvk_a b"), QStringLiteral("dvk_"), QStringLiteral("dvk_\u00e9")})
+        EXPECT_FALSE(isAcceptableDeviceKey(key, true)) << key.toStdString();
 
     EXPECT_EQ(deviceName(QStringLiteral("  studio \t  left\n cam ")), QStringLiteral("studio left cam"));
     EXPECT_EQ(deviceName(QString(50, QLatin1Char('n'))).size(), 40);

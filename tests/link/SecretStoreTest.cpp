@@ -2,13 +2,17 @@
 #include "vamu/platform/secrets/SecretStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vamu::platform;
 
@@ -144,7 +148,8 @@ TEST_F(SecretStoreTest, KeyFilesThatAreNotPrivateAreRefused)
     EXPECT_TRUE(readSecret(dir(), QStringLiteral("orva-device")).isEmpty());
     QString error;
     EXPECT_FALSE(writeSecret(dir(), QStringLiteral("orva-device"), "new", &error));
-    EXPECT_EQ(error, QStringLiteral("cannot protect the secret"));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("cannot protect the secret (key file "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("mode 0644, not 0600"))) << error.toStdString();
     ASSERT_EQ(::chmod(path.constData(), 0600), 0);
     EXPECT_EQ(readSecret(dir(), QStringLiteral("orva-device")), QByteArray("identity"));
 
@@ -200,4 +205,81 @@ TEST_F(SecretStoreTest, FailedWritesSayWhyAndKeepTheOldFile)
         ::chmod(QFile::encodeName(dir()).constData(), 0700);
         EXPECT_EQ(readSecret(dir(), QStringLiteral("orva-device")), QByteArray("old"));
     }
+}
+
+TEST_F(SecretStoreTest, FolderAndFileArePrivateWhateverTheUmask)
+{
+    const mode_t previous = ::umask(0022);
+    const QString nested = dir() + QStringLiteral("/new");
+    const bool written = writeSecret(nested, QStringLiteral("orva-device"), "identity");
+    // A folder an earlier version left open to others is closed at the next write.
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("open"))));
+    ::chmod(QFile::encodeName(root.filePath(QStringLiteral("open"))).constData(), 0755);
+    const bool rewritten = writeSecret(root.filePath(QStringLiteral("open")), QStringLiteral("orva-device"),
+                                       "identity");
+    ::umask(previous);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(rewritten);
+
+    const auto modeOf = [](const QString &path) {
+        struct stat info
+        {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 07777u;
+    };
+    EXPECT_EQ(modeOf(nested), 0700u);
+    EXPECT_EQ(modeOf(nested + QStringLiteral("/orva-device.dpapi")), 0600u);
+    EXPECT_EQ(modeOf(root.filePath(QStringLiteral("open"))), 0700u);
+    EXPECT_EQ(modeOf(keyDirectory(QStringLiteral("user1"))), 0700u);
+    EXPECT_EQ(modeOf(keyDirectory(QStringLiteral("user1")) + QStringLiteral("/master-key")), 0600u);
+}
+
+TEST_F(SecretStoreTest, OnlyRegularFilesAreOpenedAndNothingIsWrittenThroughALink)
+{
+    ASSERT_TRUE(writeSecret(dir(), QStringLiteral("orva-device"), "identity"));
+    const QString target = root.filePath(QStringLiteral("elsewhere"));
+    const QString blob = secretFile(QStringLiteral("orva-device"));
+    const QString key = keyDirectory(QStringLiteral("user1")) + QStringLiteral("/master-key");
+    const struct
+    {
+        const char *name;
+        std::function<bool(const QString &)> put;
+    } oddities[] = {
+        {"FIFO", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"directory", [](const QString &path) { return QDir().mkdir(path); }},
+        {"symbolic link", [&](const QString &path) { return QFile::link(target, path); }},
+    };
+    for (const QString &path : {blob, key}) {
+        for (const auto &oddity : oddities) {
+            SCOPED_TRACE(std::string(oddity.name) + " at " + path.toStdString());
+            writeFile(target, "not to be touched");
+            const QString saved = path + QStringLiteral(".saved");
+            ASSERT_TRUE(QFile::rename(path, saved));
+            ASSERT_TRUE(oddity.put(path));
+
+            QElapsedTimer clock;
+            clock.start();
+            QString refusal;
+            EXPECT_TRUE(readSecret(dir(), QStringLiteral("orva-device"), &refusal).isEmpty());
+            EXPECT_TRUE(refusal.contains(path)) << refusal.toStdString();
+            QString error;
+            EXPECT_FALSE(writeSecret(dir(), QStringLiteral("orva-device"), "new", &error));
+            EXPECT_TRUE(error.contains(path)) << error.toStdString();
+            EXPECT_LT(clock.elapsed(), 2000) << "nothing waits on a FIFO";
+
+            QFile untouched(target);
+            ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+            EXPECT_EQ(untouched.readAll(), QByteArray("not to be touched"));
+            QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir().rmdir(path) : QFile::remove(path);
+            ASSERT_TRUE(QFile::rename(saved, path));
+        }
+    }
+    EXPECT_EQ(readSecret(dir(), QStringLiteral("orva-device")), QByteArray("identity"));
+
+    // Refusals of what is there say why, and an absent secret is no refusal.
+    QString refusal;
+    EXPECT_TRUE(readSecret(dir(), QStringLiteral("never-written"), &refusal).isEmpty());
+    EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+    writeFile(secretFile(QStringLiteral("cut")), "ORVS");
+    readSecret(dir(), QStringLiteral("cut"), &refusal);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("truncated"))) << refusal.toStdString();
 }

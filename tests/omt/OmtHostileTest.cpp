@@ -229,6 +229,80 @@ private:
     std::thread m_thread;
 };
 
+// Connections that take a place and then only hold it: each subscribes to metadata and says
+// nothing more, from one address or spread over many, and comes straight back whenever the
+// sender cuts it. A thread of its own keeps them coming back while the test goes on.
+class IdleHolders
+{
+public:
+    IdleHolders(quint16 port, int count, int addresses)
+        : m_port(port)
+    {
+        for (int i = 0; i < count; ++i)
+            m_holders.push_back({-1, htonl(INADDR_LOOPBACK + quint32(addresses > 1 ? 1 + i % addresses : 0))});
+        for (Holder &holder : m_holders)
+            open(holder);
+        m_thread = std::thread([this] { holdOn(); });
+    }
+    ~IdleHolders()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (const Holder &holder : m_holders)
+            ::close(holder.fd);
+    }
+    qint64 comebacks() const { return m_comebacks.load(); }
+
+private:
+    struct Holder
+    {
+        int fd;
+        in_addr_t from;
+    };
+
+    void open(Holder &holder)
+    {
+        holder.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = holder.from;
+        ::bind(holder.fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(holder.fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+            const QByteArray subscribe = buildMetadataFrame(QLatin1String(kSubscribeMetadataText), 0);
+            ::send(holder.fd, subscribe.constData(), size_t(subscribe.size()), MSG_NOSIGNAL);
+        }
+    }
+
+    void holdOn()
+    {
+        std::vector<pollfd> polled(m_holders.size());
+        char chunk[4096];
+        while (!m_stop) {
+            for (size_t i = 0; i < m_holders.size(); ++i)
+                polled[i] = {m_holders[i].fd, POLLIN, 0};
+            if (::poll(polled.data(), polled.size(), 20) <= 0)
+                continue;
+            for (size_t i = 0; i < m_holders.size(); ++i) {
+                if (polled[i].revents == 0 || ::recv(m_holders[i].fd, chunk, sizeof chunk, MSG_DONTWAIT) > 0)
+                    continue;
+                ::close(m_holders[i].fd);
+                open(m_holders[i]);
+                ++m_comebacks;
+            }
+        }
+    }
+
+    quint16 m_port;
+    std::vector<Holder> m_holders;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_comebacks{0};
+    std::thread m_thread;
+};
+
 class WarningLog
 {
 public:
@@ -377,6 +451,41 @@ TEST_F(OmtHostileTest, AttackersAreDroppedWhileOthersKeepTheirRate)
         }
         EXPECT_TRUE(warnings.all().contains(QLatin1String(attack.warning))) << warnings.all().toStdString();
         expectBackToBaseline();
+    }
+}
+
+TEST_F(OmtHostileTest, IdleHoldersNeverKeepAVideoReceiverOut)
+{
+    OmtSenderConfig config = loopbackSenderConfig(QStringLiteral("Hostile"));
+    // Held places turn idle at once, so holders that come back also push each other out:
+    // the sender is as busy as such an attack can make it.
+    config.idleLimitMs = kSilentLimitMs;
+    ASSERT_NO_FATAL_FAILURE(startSender(config));
+    const struct
+    {
+        const char *name;
+        int addresses; // 127.0.0.1 alone, the address the video receivers come from too, or 127.0.0.2 on
+    } spreads[] = {{"one address", 1}, {"many addresses", 254}};
+    for (const auto &spread : spreads) {
+        SCOPED_TRACE(spread.name);
+        {
+            IdleHolders holders(sender.port(), 256, spread.addresses);
+            ASSERT_TRUE(waitUntil([&] { return sender.connectionCount() >= std::min(256, 32 * spread.addresses); }))
+                << sender.connectionCount();
+            waitUntil([] { return false; }, 3 * kSilentLimitMs);
+
+            WatchingReceiver late;
+            ASSERT_TRUE(late.start(sender.port()));
+            EXPECT_TRUE(waitUntil([&] { return late.pictures() > 0; }, 1000)) << "no picture within 1 s";
+            const qint64 watcherBefore = watcher.pictures();
+            const qint64 lateBefore = late.pictures();
+            waitUntil([] { return false; }, 2000);
+            const qint64 watcherGot = watcher.pictures() - watcherBefore;
+            EXPECT_GE(watcherGot, 30); // 50 are sent per second
+            EXPECT_GE(late.pictures() - lateBefore, watcherGot * 9 / 10) << "the newcomer gets the full rate";
+            EXPECT_GT(holders.comebacks(), 0) << "the holders were cut and came back";
+        }
+        EXPECT_TRUE(waitUntil([&] { return sender.connectionCount() == 1; })) << sender.connectionCount();
     }
 }
 

@@ -1,16 +1,22 @@
 #include "sender/shell/SingleInstance.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 using orva::sender::SingleInstance;
 
@@ -121,4 +127,100 @@ TEST_F(SingleInstanceTest, StaleSocketOfACrashedInstanceDoesNotBlock)
     SingleInstance next(name());
     EXPECT_FALSE(next.handOverOrListen());
     EXPECT_TRUE(next.isListening());
+}
+
+TEST_F(SingleInstanceTest, ListenerOfAnotherUserIsToldNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    // A shared folder, where another user took the name first.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0777), 0);
+    const QByteArray path = QFile::encodeName(SingleInstance::serverPath(name()));
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // Only system calls from here on: this child of a threaded process must not use Qt.
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+            ::_exit(2);
+        char got[64] = "ready";
+        (void)!::write(report[1], got, 5);
+        pollfd waiting{fd, POLLIN, 0};
+        ssize_t size = 0;
+        if (::poll(&waiting, 1, 5000) > 0) {
+            const int client = ::accept(fd, nullptr, nullptr);
+            pollfd reading{client, POLLIN, 0};
+            if (::poll(&reading, 1, 2000) > 0)
+                size = ::read(client, got, sizeof got);
+        }
+        (void)!::write(report[1], got, size_t(std::max<ssize_t>(size, 0)));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char ready[5];
+    ASSERT_EQ(::read(report[0], ready, sizeof ready), 5) << "the other user's listener did not start";
+
+    SingleInstance next(name());
+    EXPECT_FALSE(next.handOverOrListen()) << "an instance of another user took the start over";
+    EXPECT_FALSE(next.isListening());
+    char heard[64];
+    EXPECT_EQ(::read(report[0], heard, sizeof heard), 0) << "the other user's listener was told something";
+    ::close(report[0]);
+    ::waitpid(other, nullptr, 0);
+}
+
+TEST(SingleInstanceFallback, FolderInTheTemporaryFolderIsThisUsersAlone)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const QString name = QStringLiteral("orva.RiradiDezuro-test");
+    const QString folder = temporary.filePath(QStringLiteral("orva-%1").arg(::geteuid()));
+
+    EXPECT_EQ(SingleInstance::serverPath(name), folder + QLatin1Char('/') + name);
+    struct stat info
+    {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    {
+        SingleInstance first(name);
+        EXPECT_FALSE(first.handOverOrListen());
+        EXPECT_TRUE(first.isListening());
+        SingleInstance second(name);
+        EXPECT_TRUE(second.handOverOrListen());
+    }
+
+    // A folder that others may enter, or a link someone put there, is not used at all.
+    const struct
+    {
+        const char *name;
+        std::function<void()> prepare;
+    } spoiled[] = {
+        {"open to others", [&] { ::chmod(QFile::encodeName(folder).constData(), 0777); }},
+        {"a link",
+         [&] {
+             QDir(folder).removeRecursively();
+             QFile::link(temporary.path(), folder);
+         }},
+    };
+    for (const auto &c : spoiled) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        EXPECT_TRUE(SingleInstance::serverPath(name).isEmpty());
+        SingleInstance lone(name);
+        EXPECT_FALSE(lone.handOverOrListen());
+        EXPECT_FALSE(lone.isListening());
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", tmpdir);
 }

@@ -52,6 +52,8 @@ bool OmtSender::start(const OmtSenderConfig &config, QString *error)
     settings.infoText = infoText(config.productName, config.manufacturer, config.version);
     settings.startNs = m_startNs;
     settings.maxConnections = config.maxConnections;
+    settings.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+    settings.idleLimitMs = config.idleLimitMs;
     settings.silentLimitMs = config.silentLimitMs;
 
     m_thread = new QThread;

@@ -4,6 +4,7 @@
 #include "vamu/omt/OmtFrame.h"
 #include "vamu/omt/SenderCounters.h"
 
+#include <QHash>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -36,8 +37,18 @@ constexpr qint64 kReadBufferSize = 64 * 1024;
 // A failing accept (no file descriptors left) is retried after this, doubling up to the most.
 constexpr int kAcceptBackOffFirstMs = 50;
 constexpr int kAcceptBackOffMostMs = 2000;
-constexpr int kRefusalLogIntervalMs = 10000;
 constexpr int kSilenceCheckMostMs = 1000;
+// Connections that found no place wait here for their first request; few, so a flood of
+// them holds few descriptors, and briefly, so a mixer's request decides at once.
+constexpr int kTrialPlaces = 64;
+constexpr int kTrialMostMs = 1000;
+
+QHostAddress plainAddress(const QHostAddress &address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : address;
+}
 } // namespace
 
 SenderNet::SenderNet(SenderCounters *counters, Settings settings)
@@ -45,6 +56,9 @@ SenderNet::SenderNet(SenderCounters *counters, Settings settings)
     , m_settings(std::move(settings))
 {
     m_clock.start();
+    m_log = new vamu::platform::LogLineThrottle(this);
+    m_refusedLog = new vamu::platform::LogThrottle(
+        QStringLiteral("OMT sender %1: connection refused").arg(m_settings.name), QtWarningMsg, this, 1);
 }
 
 SenderNet::~SenderNet() = default;
@@ -133,11 +147,6 @@ void SenderNet::acceptPending()
 
 void SenderNet::adopt(int descriptor)
 {
-    if (qsizetype(m_connections.size()) >= qsizetype(std::max(m_settings.maxConnections, 0))) {
-        ::close(descriptor);
-        refuse();
-        return;
-    }
     // Owned by the worker so that a socket whose deferred deletion is still pending when the
     // thread ends goes with the worker.
     auto *socket = new QTcpSocket(this);
@@ -152,13 +161,22 @@ void SenderNet::adopt(int descriptor)
 
     auto connection = std::make_unique<SenderConnection>();
     connection->socket = socket;
+    connection->peer = plainAddress(socket->peerAddress());
     connection->receiveBuffer.setMaxDataLength(kMaxReceiverFrameLength);
-    connection->lastHeardMs = m_clock.elapsed();
+    const qint64 at = m_clock.elapsed();
+    connection->acceptedMs = connection->lastHeardMs = connection->lastUsefulMs = at;
+    const Occupancy taken = occupancy(connection->peer);
+    connection->onTrial = taken.total >= m_settings.maxConnections
+                          || taken.fromAddress >= m_settings.maxConnectionsPerAddress;
+    if (connection->onTrial)
+        makeTrialRoom();
     m_connections.push_back(std::move(connection));
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
-        if (SenderConnection *c = find(socket))
+        if (SenderConnection *c = find(socket)) {
+            c->stalledSinceMs = -1;
             payTallyOwed(*c);
+        }
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { close(socket); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { close(socket); });
@@ -169,22 +187,104 @@ void SenderNet::adopt(int descriptor)
         socket->write(buildMetadataFrame(m_settings.infoText, now()));
     socket->write(buildMetadataFrame(tallyText(combinedTally()), now()));
 
-    qInfo("OMT sender %s: connection from %s:%u", qUtf8Printable(m_settings.name),
-          qUtf8Printable(socket->peerAddress().toString()), unsigned(socket->peerPort()));
+    log(QtInfoMsg,
+        QStringLiteral("connection from %1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort()));
     recount();
 }
 
-void SenderNet::refuse()
+SenderNet::Occupancy SenderNet::occupancy(const QHostAddress &peer) const
 {
-    ++m_refused;
-    // One line per burst, not one per connection: a flood must not flood the log as well.
-    const qint64 at = m_clock.elapsed();
-    if (m_lastRefusalLogMs < 0 || at - m_lastRefusalLogMs >= kRefusalLogIntervalMs) {
-        qWarning("OMT sender %s: %lld connection(s) refused, already %d open (the most allowed)",
-                 qUtf8Printable(m_settings.name), m_refused, int(m_connections.size()));
-        m_refused = 0;
-        m_lastRefusalLogMs = at;
+    Occupancy taken;
+    for (const auto &connection : m_connections) {
+        if (connection->onTrial)
+            continue;
+        ++taken.total;
+        if (connection->peer == peer)
+            ++taken.fromAddress;
     }
+    return taken;
+}
+
+void SenderNet::makeTrialRoom()
+{
+    SenderConnection *oldest = nullptr;
+    int onTrial = 0;
+    for (const auto &connection : m_connections) {
+        if (!connection->onTrial)
+            continue;
+        ++onTrial;
+        if (!oldest || connection->acceptedMs < oldest->acceptedMs)
+            oldest = connection.get();
+    }
+    if (oldest && onTrial >= kTrialPlaces)
+        refuse(*oldest, QStringLiteral("newer ones are waiting for a place"));
+}
+
+bool SenderNet::settle(SenderConnection &connection)
+{
+    const Occupancy taken = occupancy(connection.peer);
+    const bool addressFull = taken.fromAddress >= m_settings.maxConnectionsPerAddress;
+    if (taken.total < m_settings.maxConnections && !addressFull) {
+        connection.onTrial = false;
+        return true;
+    }
+    SenderConnection *victim = placeToGiveUp(connection, addressFull);
+    if (!victim) {
+        refuse(connection, addressFull ? QStringLiteral("already %1 open from that address").arg(taken.fromAddress)
+                                       : QStringLiteral("already %1 open (the most allowed)").arg(taken.total));
+        return false;
+    }
+    evict(*victim, connection);
+    connection.onTrial = false;
+    return true;
+}
+
+SenderConnection *SenderNet::placeToGiveUp(const SenderConnection &newcomer, bool sameAddressOnly) const
+{
+    QHash<QHostAddress, int> perAddress;
+    for (const auto &connection : m_connections)
+        ++perAddress[connection->peer];
+    const qint64 at = m_clock.elapsed();
+    const bool forMedia = newcomer.takesMedia();
+    SenderConnection *chosen = nullptr;
+    for (const auto &connection : m_connections) {
+        if (connection->onTrial || connection.get() == &newcomer
+            || (sameAddressOnly && connection->peer != newcomer.peer))
+            continue;
+        const qint64 idleSince = connection->idleSinceMs();
+        const bool idle = idleSince >= 0 && at - idleSince >= m_settings.idleLimitMs;
+        if (!idle && !(forMedia && !connection->takesMedia()))
+            continue;
+        if (!chosen) {
+            chosen = connection.get();
+            continue;
+        }
+        const int count = perAddress.value(connection->peer);
+        const int chosenCount = perAddress.value(chosen->peer);
+        if (count > chosenCount || (count == chosenCount && idleSince < chosen->idleSinceMs()))
+            chosen = connection.get();
+    }
+    return chosen;
+}
+
+void SenderNet::refuse(SenderConnection &connection, const QString &why)
+{
+    if (m_refusedLog->admit())
+        qWarning("OMT sender %s: connection from %s refused, %s", qUtf8Printable(m_settings.name),
+                 qUtf8Printable(connection.peer.toString()), qUtf8Printable(why));
+    QTcpSocket *socket = connection.socket;
+    socket->abort();
+    close(socket);
+}
+
+void SenderNet::evict(SenderConnection &victim, const SenderConnection &newcomer)
+{
+    log(QtInfoMsg, QStringLiteral("connection from %1 gives its place to one from %2 that asks for %3")
+                       .arg(victim.peer.toString(), newcomer.peer.toString(),
+                            newcomer.takesMedia() ? QStringLiteral("pictures or sound") : QStringLiteral("metadata")));
+    QTcpSocket *socket = victim.socket;
+    socket->abort();
+    close(socket);
 }
 
 SenderConnection *SenderNet::find(QTcpSocket *socket) const
@@ -209,6 +309,7 @@ void SenderNet::readFrom(QTcpSocket *socket)
         connection->lastHeardMs = m_clock.elapsed();
         if (OmtFrameType(frame.type) == OmtFrameType::Metadata && connection->applyText(metadataText(frame))) {
             connection->spoke = true;
+            connection->lastUsefulMs = connection->lastHeardMs;
             changed = true;
         }
     }
@@ -220,13 +321,16 @@ void SenderNet::readFrom(QTcpSocket *socket)
         connection->unfinishedSinceMs = -1;
     else if (connection->unfinishedSinceMs < 0)
         connection->unfinishedSinceMs = m_clock.elapsed();
+    // Pictures or sound decide at once; anything less waits for the end of the trial.
+    if (connection->onTrial && connection->takesMedia() && !settle(*connection))
+        return;
     if (changed)
         recount();
 }
 
 void SenderNet::drop(QTcpSocket *socket, const QString &reason)
 {
-    qWarning("OMT sender %s: %s", qUtf8Printable(m_settings.name), qUtf8Printable(reason));
+    log(QtWarningMsg, reason);
     socket->abort();
     // abort() reports the disconnection only from a connected state; make sure the record
     // goes either way. A second close finds nothing.
@@ -237,9 +341,13 @@ void SenderNet::closeSilent()
 {
     const qint64 at = m_clock.elapsed();
     const qint64 limit = m_settings.silentLimitMs;
+    const qint64 trialLimit = std::min<qint64>(limit, kTrialMostMs);
     std::vector<std::pair<QTcpSocket *, QString>> overdue;
+    std::vector<QTcpSocket *> trialOver;
     for (const auto &connection : m_connections) {
-        if (connection->unfinishedSinceMs >= 0 && at - connection->unfinishedSinceMs > limit)
+        if (connection->onTrial && at - connection->acceptedMs > trialLimit)
+            trialOver.push_back(connection->socket);
+        else if (connection->unfinishedSinceMs >= 0 && at - connection->unfinishedSinceMs > limit)
             overdue.emplace_back(connection->socket, QStringLiteral("frame left unfinished for %1 ms")
                                                          .arg(at - connection->unfinishedSinceMs));
         else if (!connection->spoke && at - connection->lastHeardMs > limit)
@@ -248,6 +356,15 @@ void SenderNet::closeSilent()
     }
     for (const auto &[socket, reason] : overdue)
         drop(socket, reason);
+    for (QTcpSocket *socket : trialOver) {
+        SenderConnection *connection = find(socket);
+        if (!connection)
+            continue;
+        if (!connection->spoke)
+            refuse(*connection, QStringLiteral("no place free and it asked for nothing"));
+        else if (settle(*connection))
+            recount();
+    }
 }
 
 void SenderNet::payTallyOwed(SenderConnection &connection)
@@ -267,8 +384,13 @@ void SenderNet::close(QTcpSocket *socket)
     m_connections.erase(it);
     socket->disconnect(this);
     socket->deleteLater();
-    qInfo("OMT sender %s: connection closed", qUtf8Printable(m_settings.name));
+    log(QtInfoMsg, QStringLiteral("connection closed"));
     recount();
+}
+
+void SenderNet::log(QtMsgType type, const QString &text)
+{
+    m_log->write(type, QStringLiteral("OMT sender %1: %2").arg(m_settings.name, text));
 }
 
 void SenderNet::closeEverything()
@@ -289,6 +411,9 @@ void SenderNet::closeEverything()
         delete m_server;
         m_server = nullptr;
     }
+    // Their windows' timers belong to this thread, which ends next.
+    m_log->flush();
+    m_refusedLog->flush();
     recount();
 }
 
@@ -359,6 +484,8 @@ void SenderNet::fanOutVideo(const QByteArray &fullFrame, const QByteArray &previ
         const QByteArray &frame = connection->previewMode && !previewFrame.isEmpty() ? previewFrame : fullFrame;
         if (socket->bytesToWrite() > std::max(kVideoBacklogFrames * frame.size(), kVideoBacklogFloor)) {
             ++drops;
+            if (connection->stalledSinceMs < 0)
+                connection->stalledSinceMs = m_clock.elapsed();
             continue;
         }
         // The socket keeps a reference to the shared bytes; no receiver costs a copy.
@@ -382,6 +509,8 @@ void SenderNet::fanOutAudio(const QByteArray &frame)
             continue;
         if (socket->bytesToWrite() > kAudioBacklogLimit) {
             ++drops;
+            if (connection->stalledSinceMs < 0)
+                connection->stalledSinceMs = m_clock.elapsed();
             continue;
         }
         if (socket->write(frame) == frame.size()) {

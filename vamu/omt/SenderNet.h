@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vamu/omt/SenderConnection.h"
+#include "vamu/platform/log/LogLineThrottle.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -35,6 +36,8 @@ public:
         QString infoText;   // greeting for new connections; empty sends none
         qint64 startNs = 0; // origin of the frame timestamps
         int maxConnections = 256;
+        int maxConnectionsPerAddress = 32;
+        int idleLimitMs = 10000;
         int silentLimitMs = 15000;
     };
 
@@ -58,12 +61,24 @@ signals:
     void tallyChanged(bool preview, bool program);
 
 private:
+    struct Occupancy
+    {
+        int total = 0;       // connections holding a place
+        int fromAddress = 0; // of them, from one address
+    };
+
     void acceptPending();
     void adopt(int descriptor);
-    void refuse();
+    bool settle(SenderConnection &connection);
+    SenderConnection *placeToGiveUp(const SenderConnection &newcomer, bool sameAddressOnly) const;
+    void makeTrialRoom();
+    Occupancy occupancy(const QHostAddress &peer) const;
+    void refuse(SenderConnection &connection, const QString &why);
+    void evict(SenderConnection &victim, const SenderConnection &newcomer);
     void backOffAccepting(int error);
     void readFrom(QTcpSocket *socket);
     void drop(QTcpSocket *socket, const QString &reason);
+    void log(QtMsgType type, const QString &text);
     void close(QTcpSocket *socket);
     void closeSilent();
     void payTallyOwed(SenderConnection &connection);
@@ -80,8 +95,10 @@ private:
     std::vector<std::unique_ptr<SenderConnection>> m_connections;
     QElapsedTimer m_clock;
     int m_acceptBackOffMs = 0;
-    qint64 m_refused = 0; // connections refused since the last warning about it
-    qint64 m_lastRefusalLogMs = -1;
+    // A flood repeats the lines about connections once per connection: they are cut short
+    // when they repeat, and refusals say themselves once per burst.
+    vamu::platform::LogLineThrottle *m_log = nullptr;
+    vamu::platform::LogThrottle *m_refusedLog = nullptr;
 };
 
 } // namespace vamu::omt

@@ -64,11 +64,14 @@ enum class KeyRead { Ok, Missing, Refused };
 
 KeyRead readKeyFile(const QString &file, std::uint8_t *key, QString *error)
 {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Never blocks (a FIFO in its place opens at once and is refused below) and never
+    // follows a link that someone put in its place.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return KeyRead::Missing;
-        *error = systemError("cannot open", file);
+        *error = errno == ELOOP ? QStringLiteral("key file %1 refused: it is a symbolic link").arg(file)
+                                : systemError("cannot open", file);
         return KeyRead::Refused;
     }
     struct stat info
@@ -76,9 +79,17 @@ KeyRead readKeyFile(const QString &file, std::uint8_t *key, QString *error)
     KeyRead result = KeyRead::Refused;
     if (::fstat(fd, &info) != 0) {
         *error = systemError("cannot inspect", file);
-    } else if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 07777) != 0600
-               || info.st_size != kMasterKeyBytes) {
-        *error = QStringLiteral("key file %1 refused: it must be a 32-byte file of this user with mode 0600").arg(file);
+    } else if (!S_ISREG(info.st_mode)) {
+        *error = QStringLiteral("key file %1 refused: it is not a regular file").arg(file);
+    } else if (info.st_uid != ::geteuid()) {
+        *error = QStringLiteral("key file %1 refused: it belongs to user %2").arg(file).arg(info.st_uid);
+    } else if ((info.st_mode & 07777) != 0600) {
+        *error = QStringLiteral("key file %1 refused: mode %2, not 0600")
+                     .arg(file)
+                     .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    } else if (info.st_size != kMasterKeyBytes) {
+        *error =
+            QStringLiteral("key file %1 refused: %2 bytes, not %3").arg(file).arg(info.st_size).arg(kMasterKeyBytes);
     } else if (::read(fd, key, kMasterKeyBytes) != kMasterKeyBytes) {
         *error = systemError("cannot read", file);
     } else {

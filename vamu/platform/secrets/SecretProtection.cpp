@@ -41,15 +41,23 @@ const unsigned char *bytes(const QByteArray &array)
 
 void wipe(QByteArray &bytes)
 {
-    if (!bytes.isEmpty())
+    if (!bytes.isEmpty() && bytes.isDetached())
         sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));
+    bytes.clear();
+}
+
+void wipe(QString &text)
+{
+    if (!text.isEmpty() && text.isDetached())
+        sodium_memzero(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    text.clear();
 }
 
 std::optional<QByteArray> protectData(const QByteArray &plaintext, const QString &description,
-                                      const QByteArray &entropy, const KeySite &site)
+                                      const QByteArray &entropy, const KeySite &site, QString *error)
 {
     DerivedKey key;
-    if (!deriveSecretKey(site, true, &key, nullptr))
+    if (!deriveSecretKey(site, true, &key, error))
         return std::nullopt;
     const QByteArray aad = associatedData(description, entropy);
     QByteArray blob = header();
@@ -66,12 +74,15 @@ std::optional<QByteArray> protectData(const QByteArray &plaintext, const QString
 }
 
 std::optional<QByteArray> unprotectData(const QByteArray &blob, const QString &description, const QByteArray &entropy,
-                                        const KeySite &site)
+                                        const KeySite &site, QString *error)
 {
-    if (blob.size() < kHeaderBytes + kNonceBytes + kTagBytes || !blob.startsWith(header()))
+    if (blob.size() < kHeaderBytes + kNonceBytes + kTagBytes || !blob.startsWith(header())) {
+        if (error)
+            *error = QStringLiteral("it is truncated or not a protected secret");
         return std::nullopt;
+    }
     DerivedKey key;
-    if (!deriveSecretKey(site, false, &key, nullptr))
+    if (!deriveSecretKey(site, false, &key, error))
         return std::nullopt;
     const QByteArray aad = associatedData(description, entropy);
     const auto *in = bytes(blob);
@@ -87,6 +98,8 @@ std::optional<QByteArray> unprotectData(const QByteArray &blob, const QString &d
     sodium_memzero(key.data(), key.size());
     if (result != 0) {
         wipe(plaintext);
+        if (error)
+            *error = QStringLiteral("it does not open with this user's key (altered, renamed, or written elsewhere)");
         return std::nullopt;
     }
     return plaintext;

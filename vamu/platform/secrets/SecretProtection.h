@@ -14,12 +14,16 @@ namespace vamu::platform {
 // entropy, and only when not one byte of the blob changed.
 // Blob: magic "ORVS", version 1, 24-byte nonce, XChaCha20-Poly1305 ciphertext and tag;
 // header, description and entropy are authenticated with it.
+// On failure `error` (when given) says why, never with any of the secret's bytes.
 std::optional<QByteArray> protectData(const QByteArray &plaintext, const QString &description,
-                                      const QByteArray &entropy, const KeySite &site);
+                                      const QByteArray &entropy, const KeySite &site, QString *error = nullptr);
 std::optional<QByteArray> unprotectData(const QByteArray &blob, const QString &description, const QByteArray &entropy,
-                                        const KeySite &site);
+                                        const KeySite &site, QString *error = nullptr);
 
 // Overwrites the bytes of a buffer that held a secret.
 void wipe(QByteArray &bytes);
+// The same for a text; one whose buffer other copies still share is only let go, since
+// overwriting it would change theirs.
+void wipe(QString &text);
 
 } // namespace vamu::platform
