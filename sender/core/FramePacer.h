@@ -17,6 +17,8 @@ public:
     qint64 deadlineNs(qint64 index) const;
     // The deadline of the first tick.
     qint64 firstDeadlineNs() const { return deadlineNs(m_index); }
+    // The number of the deadline last handed out (1 for the first).
+    qint64 index() const { return m_index; }
     // A tick ran at `nowNs`: the deadline of the next one, always after `nowNs`.
     qint64 nextDeadlineNs(qint64 nowNs);
     // Deadlines skipped so far because the pump was more than a whole interval late.

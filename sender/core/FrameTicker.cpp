@@ -35,9 +35,10 @@ void FrameTicker::onTimeout()
 {
     if (!m_pacer)
         return;
+    const qint64 index = m_pacer->index();
     // Armed before the tick's work, so the work's own time does not push the next one back.
     armFor(m_pacer->nextDeadlineNs(m_clock.nsecsElapsed()));
-    emit due();
+    emit due(index);
 }
 
 void FrameTicker::armFor(qint64 deadlineNs)

@@ -24,10 +24,13 @@ public:
     void start();
     void stop();
 
+    // Nanoseconds since start(), on the clock the deadlines are on.
+    qint64 nowNs() const { return m_clock.nsecsElapsed(); }
     qint64 skippedTicks() const { return m_pacer ? m_pacer->skippedTicks() : 0; }
 
 signals:
-    void due();
+    // Deadline number `index` came (1 for the first; missed ones are left out).
+    void due(qint64 index);
 
 private:
     void onTimeout();

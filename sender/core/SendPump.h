@@ -1,19 +1,23 @@
 #pragma once
 
 #include "sender/capture/CaptureTypes.h"
+#include "sender/core/StreamSlots.h"
 
 #include <QObject>
 #include <QSize>
+
+#include <atomic>
 
 namespace orva::sender {
 
 class FrameTicker;
 class SenderCore;
 
-// Lives on the "sender pump" thread: once per frame interval (on deadlines that keep the
-// declared frame rate exactly, FrameTicker) it takes the latest picture from the core, crops
-// and scales it and hands it to the OMT sender. The same picture is sent again when the
-// capture is slower than the pump.
+// Lives on the "sender pump" thread and sends one picture per frame interval: a new picture
+// from the capture goes out as soon as it comes, and the deadlines (FrameTicker, which keep
+// the declared frame rate exactly) see to it that every interval carries one (StreamSlots).
+// The picture is cropped and scaled here and handed to the OMT sender, stamped with its
+// interval's start; the last picture is sent again without encoding while nothing new comes.
 class SendPump : public QObject
 {
     Q_OBJECT
@@ -25,13 +29,23 @@ public:
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
 
-    void tick();
+    // From any thread: the capture handed the core a new picture. Several calls before the
+    // pump gets to it are one.
+    void notifyPicture();
 
 private:
+    void onDeadline(qint64 index);
+    void onPicture();
+    void send(StreamSlots::Decision decision, const CapturedFrame &frame);
+    qint64 intervalTicks(qint64 interval) const;
+
     SenderCore *const m_core;
     const CaptureTarget m_target;
     const int m_fps;
     FrameTicker *m_ticker = nullptr;
+    StreamSlots m_slots;
+    qint64 m_startTicks = 0; // the first interval's start on the wire's clock
+    std::atomic<bool> m_picturePending{false};
     // Which picture was encoded last, to know when the capture delivered nothing new.
     struct PictureKey
     {
@@ -40,6 +54,7 @@ private:
         bool fullHd = false;
         bool operator==(const PictureKey &) const = default;
     };
+    PictureKey keyOf(const CapturedFrame &frame) const;
     PictureKey m_lastPicture;
     QSize m_lastSentSize;
 };

@@ -319,22 +319,29 @@ void SenderCore::startPump()
 {
     m_pumpThread = new QThread;
     m_pumpThread->setObjectName(QStringLiteral("sender pump"));
-    m_pump = new SendPump(this, m_settings.target, m_settings.fps);
-    m_pump->moveToThread(m_pumpThread);
+    auto *pump = new SendPump(this, m_settings.target, m_settings.fps);
+    pump->moveToThread(m_pumpThread);
     m_pumpThread->start(QThread::InheritPriority);
-    QMetaObject::invokeMethod(m_pump, &SendPump::start, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(pump, &SendPump::start, Qt::QueuedConnection);
+    std::lock_guard lock(m_frameMutex);
+    m_pump = pump;
 }
 
 void SenderCore::removePump()
 {
-    if (!m_pump)
+    SendPump *pump = nullptr;
+    {
+        // The capture's threads stop telling the pump about pictures.
+        std::lock_guard lock(m_frameMutex);
+        std::swap(pump, m_pump);
+    }
+    if (!pump)
         return;
-    QMetaObject::invokeMethod(m_pump, &SendPump::stop, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(pump, &SendPump::stop, Qt::BlockingQueuedConnection);
     m_pumpThread->quit();
     m_pumpThread->wait();
-    delete m_pump;
+    delete pump;
     delete m_pumpThread;
-    m_pump = nullptr;
     m_pumpThread = nullptr;
 }
 
@@ -342,6 +349,9 @@ void SenderCore::storeFrame(const CapturedFrame &frame)
 {
     std::lock_guard lock(m_frameMutex);
     m_latestFrame = frame;
+    // The new picture drives the send, without waiting for the pump's next deadline.
+    if (m_pump)
+        m_pump->notifyPicture();
 }
 
 void SenderCore::clearLatestFrame()

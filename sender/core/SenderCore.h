@@ -88,7 +88,7 @@ private:
     CapturedFrame m_latestFrame;
 
     QThread *m_pumpThread = nullptr;
-    SendPump *m_pump = nullptr;
+    SendPump *m_pump = nullptr; // guarded by m_frameMutex: the capture's threads wake it
     QTimer m_statusTimer;
 
     mutable std::mutex m_statusMutex;

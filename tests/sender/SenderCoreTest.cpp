@@ -206,12 +206,21 @@ TEST_F(SenderCoreTest, PumpSendsTheLatestPictureOnlyToVideoSubscribers)
     EXPECT_EQ(core->omtSender().stats().videoFrames, 0);
 
     client.send(QString::fromLatin1(vamu::omt::kSubscribeVideoText));
-    // One picture from the capture, re-sent at the pump's rate while the capture stalls.
+    // One picture from the capture, re-sent at the pump's rate while the capture stalls,
+    // each stamped with the start of its own interval: whole 1/60 s steps of 100 ns ticks.
+    qint64 lastStamp = -1;
     for (int i = 0; i < 10; ++i) {
         const auto video = client.nextFrameOfType(vamu::omt::OmtFrameType::Video);
         ASSERT_TRUE(video) << "picture " << i << " " << client.streamError().toStdString();
         EXPECT_EQ(video->video.width, 320);
         EXPECT_EQ(video->video.height, 180);
+        if (lastStamp >= 0) {
+            const qint64 step = video->timestamp - lastStamp;
+            const qint64 intervals = (step * 60 + 5'000'000) / 10'000'000;
+            EXPECT_GE(intervals, 1) << "picture " << i;
+            EXPECT_LE(std::abs(step - intervals * 10'000'000 / 60), 1) << "picture " << i << " step " << step;
+        }
+        lastStamp = video->timestamp;
     }
     // ... without encoding it again.
     EXPECT_EQ(core->omtSender().stats().videoEncodes, 1);

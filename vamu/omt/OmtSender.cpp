@@ -268,6 +268,11 @@ bool OmtSender::sendAudio(const float *planes, int channels, int samplesPerChann
     return true;
 }
 
+qint64 OmtSender::streamTicks() const
+{
+    return ticksSince(m_startNs);
+}
+
 OmtSenderStats OmtSender::stats() const
 {
     return m_counters.statsCopy();

@@ -55,6 +55,8 @@ public:
     int audioSubscriberCount() const;
     int connectionCount() const;
     bool isRunning() const { return m_running.load(std::memory_order_acquire); }
+    // Now on the clock of the wire's timestamps (100 ns ticks since start()).
+    qint64 streamTicks() const;
     // The name the source is announced under, "MACHINE (name)"; set by start().
     QString fullName() const { return m_fullName; }
 
