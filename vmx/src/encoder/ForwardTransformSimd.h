@@ -122,10 +122,11 @@ inline typename V::T quantiseColumn(typename V::T f, const QuantTable &quant, in
     return V::sub16(V::template slli16<1>(magnitude), V::cmpgt16(dc, V::zero()));
 }
 
-// A block of 64 equal samples (backgrounds and window fills: most of a desktop) needs no transform.
-// Every difference in the column pass is 0, so each column comes out as (64c, 1, 1, -1, 0, t5, 1, t7)
-// for the level-shifted sample c, and as the row weights of every u > 0 sum to 0, the row pass of
-// equal columns leaves only column u = 0: 128c for the DC and the constants below.
+// A block of 64 equal samples (backgrounds and window fills: about half the blocks of a desktop) needs
+// no transform. Every difference in the column pass is 0, so each column comes out as
+// (64c, 1, 1, -1, 0, t5, 1, t7) for the level-shifted sample c, and as the row weights of every u > 0
+// sum to 0, the row pass of equal columns leaves only column u = 0: 128c for the DC, and under it
+// values that do not depend on c.
 struct alignas(32) FlatBlockColumn {
     int16_t f[16]; // F[v][0] for v = 1..7 (lane 0 is the DC's), once per 128-bit half
 };
