@@ -5,6 +5,7 @@
 
 #include "vamu/omt/OmtFrame.h"
 #include "vamu/omt/OmtMetadata.h"
+#include "vamu/omt/OmtReceiveBuffer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -190,4 +191,81 @@ TEST(ProgramHostile, OddFilesWhereSettingsAndSecretsBelongNeitherHangNorAreWritt
             EXPECT_EQ(QFileInfo(path).isSymLink(), QLatin1String(oddity.name) == QLatin1String("symbolic link"));
         }
     }
+}
+
+TEST(ProgramHostile, FloodsLeaveTheLogShort)
+{
+    ProgramRunner runner;
+    const quint16 port = freeLoopbackPort();
+    RunningProgram program(runner, sendingArguments(port));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("listening on"))) << program.log().toStdString();
+
+    QByteArray bomb(kFrameHeaderSize, '\0'); // a metadata frame far over the limit: dropped at once
+    bomb[0] = char(kFrameVersion);
+    bomb[1] = char(OmtFrameType::Metadata);
+    qToLittleEndian<qint32>(kMaxFrameDataLength, bomb.data() + 12);
+    const struct
+    {
+        const char *name;
+        std::function<int()> flood; // gives the number of events it caused
+    } floods[] = {
+        {"quality bombs",
+         [&] {
+             QElapsedTimer clock;
+             clock.start();
+             int sent = 0;
+             while (clock.elapsed() < 3000) {
+                 QTcpSocket socket;
+                 socket.connectToHost(QHostAddress::LocalHost, port);
+                 if (!socket.waitForConnected(1000))
+                     continue;
+                 socket.write(bomb);
+                 socket.waitForBytesWritten(1000);
+                 socket.waitForDisconnected(1000);
+                 ++sent;
+             }
+             return sent;
+         }},
+        {"pick storm",
+         [&] {
+             // The mixer's pick reaches the sender as program tally: flipped as fast as it
+             // comes back.
+             QTcpSocket mixer;
+             mixer.connectToHost(QHostAddress::LocalHost, port);
+             if (!mixer.waitForConnected(5000))
+                 return 0;
+             mixer.write(buildMetadataFrame(QLatin1String(kSubscribeMetadataText), 0));
+             OmtReceiveBuffer received;
+             int flips = 0;
+             for (; flips < 1000; ++flips) {
+                 const QString text = tallyText({false, flips % 2 == 0});
+                 mixer.write(buildMetadataFrame(text, 0));
+                 bool echoed = false;
+                 while (!echoed && mixer.waitForReadyRead(5000)) {
+                     received.append(mixer.readAll());
+                     OmtFrame frame;
+                     while (received.nextFrame(frame))
+                         echoed = echoed || metadataText(frame) == text;
+                 }
+                 if (!echoed)
+                     break;
+             }
+             return flips;
+         }},
+    };
+    for (const auto &flood : floods) {
+        SCOPED_TRACE(flood.name);
+        program.waitForLog(QStringLiteral("(nothing)"), 200);
+        const qsizetype before = program.log().count(QLatin1Char('\n'));
+        const int events = flood.flood();
+        program.waitForLog(QStringLiteral("(nothing)"), 500);
+        const qsizetype lines = program.log().count(QLatin1Char('\n')) - before;
+        std::cerr << flood.name << ": " << events << " events, " << lines << " log lines\n";
+        EXPECT_GE(events, 500);
+        // A few kinds of line, each at most a burst and a count per ten seconds.
+        EXPECT_LT(lines, 150) << program.log().right(3000).toStdString();
+    }
+    ::kill(pid_t(program.processId()), SIGTERM);
+    EXPECT_EQ(program.waitForExit(5000), 0);
+    EXPECT_TRUE(program.log().contains(QStringLiteral(" more in the last "))) << "what was left out is counted";
 }
