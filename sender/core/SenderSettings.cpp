@@ -1,5 +1,6 @@
 #include "sender/core/SenderSettings.h"
 
+#include "sender/core/SettingsStore.h"
 #include "vamu/omt/OmtHostName.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,8 @@ void saveSenderSettings(const SenderSettings &s, QSettings &store)
 
 QString settingsStoreProblem(const QSettings &store, SettingsAccess access)
 {
+    if (const auto *checked = qobject_cast<const SettingsStore *>(&store); checked && !checked->refusal().isEmpty())
+        return checked->refusal();
     const char *what = access == SettingsAccess::Read ? "read from" : "saved to";
     switch (store.status()) {
     case QSettings::NoError:

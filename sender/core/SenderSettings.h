@@ -34,8 +34,9 @@ enum class SettingsAccess {
 };
 
 // Why the store could not be read (after loading) or written (after sync), or an empty text
-// when it could. A store that cannot be written keeps its previous file as it was. The main
-// window shows this text in its status line.
+// when it could; for a SettingsStore whose file was refused, why it was. A store that cannot
+// be written keeps its previous file as it was. The main window shows this text in its
+// status line.
 QString settingsStoreProblem(const QSettings &store, SettingsAccess access);
 // Logs settingsStoreProblem as a warning when there is one, and gives it back.
 QString logSettingsStoreProblem(const QSettings &store, SettingsAccess access);

@@ -1,6 +1,7 @@
 #include "sender/shell/LinkSetup.h"
 
 #include "sender/shell/CommandLine.h"
+#include "vamu/platform/log/LogLineThrottle.h"
 
 #include <QCommandLineParser>
 #include <QMetaEnum>
@@ -22,6 +23,7 @@ OrvaLink::Config linkConfigFromOptions(const QCommandLineParser &parser)
 LinkLog::LinkLog(const OrvaLink *link, QObject *parent)
     : QObject(parent)
     , m_link(link)
+    , m_log(new vamu::platform::LogLineThrottle(this))
 {
     connect(link, &OrvaLink::changed, this, &LinkLog::onChanged);
 }
@@ -37,8 +39,9 @@ void LinkLog::onChanged()
     m_lastError = error;
     m_lastRemote = remote;
     const char *name = QMetaEnum::fromType<OrvaLink::State>().valueToKey(state);
-    qInfo("ORVA Riradi Dezuro: link %s%s%s%s", name, remote ? ", picked by the mixer" : "", error.isEmpty() ? "" : ": ",
-          qPrintable(error));
+    m_log->write(QtInfoMsg, QStringLiteral("ORVA Riradi Dezuro: link %1%2%3%4")
+                                .arg(QLatin1String(name), remote ? QStringLiteral(", picked by the mixer") : QString(),
+                                     error.isEmpty() ? QString() : QStringLiteral(": "), error));
 }
 
 } // namespace orva::sender

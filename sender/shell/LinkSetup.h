@@ -6,6 +6,10 @@
 
 class QCommandLineParser;
 
+namespace vamu::platform {
+class LogLineThrottle;
+}
+
 namespace orva::sender {
 
 // The link's configuration: the build's deployment addresses, replaced by --account-url
@@ -13,7 +17,8 @@ namespace orva::sender {
 OrvaLink::Config linkConfigFromOptions(const QCommandLineParser &parser);
 
 // What a headless run shows of the account link: a line for every change of its state
-// or of its error text. Never the key, a ticket or a PIN.
+// or of its error text, counted instead of written when they come in a storm. Never the
+// key, a ticket or a PIN.
 class LinkLog : public QObject
 {
     Q_OBJECT
@@ -24,6 +29,7 @@ private:
     void onChanged();
 
     const OrvaLink *m_link;
+    vamu::platform::LogLineThrottle *m_log;
     OrvaLink::State m_lastState = OrvaLink::Unpaired;
     QString m_lastError;
     bool m_lastRemote = false;

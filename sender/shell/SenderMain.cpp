@@ -12,6 +12,7 @@
 #include "sender/shell/SingleInstance.h"
 #include "sender/shell/TrayController.h"
 #include "sender/core/SenderSettings.h"
+#include "sender/core/SettingsStore.h"
 #include "sender/shell/StatusLog.h"
 #include "sender/ui/Theme.h"
 #include "sender/ui/UiLanguage.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QHostAddress>
-#include <QSettings>
 #include <QTimer>
 
 #include <cstdio>
@@ -101,7 +101,7 @@ int runSender(int argc, char **argv)
     if (instance.handOverOrListen())
         return 0;
 
-    QSettings store;
+    SettingsStore store;
     SenderSettings startupSettings = loadSenderSettings(store);
     logSettingsStoreProblem(store, SettingsAccess::Read);
     const bool hadTarget = store.contains(QStringLiteral("target"));

@@ -2,6 +2,7 @@
 
 #include "sender/core/SenderCore.h"
 #include "vamu/omt/OmtSender.h"
+#include "vamu/platform/log/LogLineThrottle.h"
 
 #include <QDateTime>
 
@@ -14,6 +15,7 @@ constexpr qint64 kRateLineIntervalMs = 5000;
 StatusLog::StatusLog(const SenderCore *core, QObject *parent)
     : QObject(parent)
     , m_core(core)
+    , m_log(new vamu::platform::LogLineThrottle(this))
 {
     connect(core, &SenderCore::statusChanged, this, &StatusLog::onStatusChanged);
 }
@@ -33,11 +35,13 @@ void StatusLog::onStatusChanged()
                 : QStringLiteral("no picture yet");
         const char *tally = status.onProgram ? (status.onPreview ? "program+preview" : "program")
                                              : (status.onPreview ? "preview" : "none");
-        qInfo(
-            "ORVA Riradi Dezuro: %s, receivers %d, tally %s, %s, %.1f fps, %.2f Mb/s, encode %.2f ms, %lld encoded%s%s",
-            status.sending ? "sending" : "not sending", status.receivers, tally, qPrintable(picture), status.fps,
-            status.mbps, stats.encodeMs, static_cast<long long>(stats.videoEncodes), status.note.isEmpty() ? "" : ", ",
-            qPrintable(status.note));
+        m_log->write(QtInfoMsg,
+                     QString::asprintf("ORVA Riradi Dezuro: %s, receivers %d, tally %s, %s, %.1f fps, %.2f Mb/s, "
+                                       "encode %.2f ms, %lld encoded%s%s",
+                                       status.sending ? "sending" : "not sending", status.receivers, tally,
+                                       qUtf8Printable(picture), status.fps, status.mbps, stats.encodeMs,
+                                       static_cast<long long>(stats.videoEncodes), status.note.isEmpty() ? "" : ", ",
+                                       qUtf8Printable(status.note)));
         m_lastRateLineMs = nowMs;
     }
     m_last = status;

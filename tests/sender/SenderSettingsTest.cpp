@@ -1,12 +1,18 @@
 #include "sender/core/SenderSettings.h"
+#include "sender/core/SettingsStore.h"
 #include "vamu/omt/OmtHostName.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace orva::sender;
 
@@ -224,4 +230,88 @@ TEST(SenderSettings, StoreThatCannotBeUsedSaysWhy)
     saveSenderSettings(SenderSettings(), fine.settings);
     fine.settings.sync();
     EXPECT_TRUE(settingsStoreProblem(fine.settings, SettingsAccess::Write).isEmpty());
+}
+
+TEST(SettingsStore, UsesTheUsersFileWhereTheDefaultStoreHasIt)
+{
+    QTemporaryDir config;
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString organization = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setOrganizationName(QStringLiteral("ORVA"));
+    QCoreApplication::setApplicationName(QStringLiteral("RiradiDezuro"));
+    EXPECT_EQ(SettingsStore::userFilePath(), QSettings().fileName());
+    EXPECT_EQ(SettingsStore::userFilePath(), config.filePath(QStringLiteral("ORVA/RiradiDezuro.conf")));
+    {
+        SettingsStore store;
+        EXPECT_TRUE(store.refusal().isEmpty());
+        store.setValue(QStringLiteral("name"), QStringLiteral("Stage"));
+    }
+    EXPECT_EQ(SettingsStore().value(QStringLiteral("name")).toString(), QStringLiteral("Stage"));
+    QCoreApplication::setOrganizationName(organization);
+    QCoreApplication::setApplicationName(application);
+    qputenv("XDG_CONFIG_HOME", previous);
+}
+
+TEST(SettingsStore, FileThatCannotBeReadIsLeftAsItIs)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("store.conf"));
+    const QString target = dir.filePath(QStringLiteral("elsewhere.conf"));
+    const struct
+    {
+        const char *name;
+        std::function<bool()> put;
+        const char *why;
+    } cases[] = {
+        {"FIFO", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }, "it is a FIFO"},
+        {"folder", [&] { return QDir().mkdir(file); }, "it is a folder"},
+        {"symbolic link", [&] { return QFile::link(target, file); }, "it is a symbolic link"},
+        {"no settings file",
+         [&] {
+             QFile garbage(file);
+             return garbage.open(QIODevice::WriteOnly) && garbage.write("[unended\n\"broken=\x01\n") > 0;
+         },
+         "not a settings file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QSettings elsewhere(target, QSettings::IniFormat);
+            elsewhere.setValue(QStringLiteral("name"), QStringLiteral("Kept"));
+        }
+        ASSERT_TRUE(c.put());
+        const QFileInfo before(file);
+        const QByteArray bytesBefore = QFileInfo(file).isFile() && !before.isSymLink() ? [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }() : QByteArray();
+        {
+            SettingsStore store(file);
+            EXPECT_EQ(store.refusal(),
+                      QStringLiteral(
+                          "Settings could not be read from %1 (%2); it is left as it is, and the settings of "
+                          "this run are not saved")
+                          .arg(file, QLatin1String(c.why)));
+            EXPECT_EQ(settingsStoreProblem(store, SettingsAccess::Write), store.refusal());
+            EXPECT_EQ(loadSenderSettings(store).name, QString());
+            saveSenderSettings(SenderSettings(), store);
+            store.sync();
+            // Nothing else in the program reaches the file through the default store either.
+            EXPECT_NE(QSettings().fileName(), file);
+        }
+        const QFileInfo after(file);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        if (!bytesBefore.isEmpty()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), bytesBefore);
+        }
+        EXPECT_EQ(QSettings(target, QSettings::IniFormat).allKeys(), QStringList{QStringLiteral("name")});
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2)
+            << "nothing written beside";
+        QFileInfo(file).isDir() && !QFileInfo(file).isSymLink() ? QDir().rmdir(file) : QFile::remove(file);
+    }
 }
