@@ -18,7 +18,7 @@ bool encodePicture(VmxEncoder &encoder, const QImage &picture, int quality, int 
     QByteArray ignored;
     int ignoredLength = 0;
     return encoder.encode(picture.constBits(), int(picture.bytesPerLine()), picture.width(), picture.height(), false,
-                          quality, fps, out ? out : &ignored, previewLength ? previewLength : &ignoredLength);
+                          quality, fps, out ? out : &ignored, 0, previewLength ? previewLength : &ignoredLength);
 }
 
 } // namespace
@@ -57,6 +57,28 @@ TEST(VmxEncoder, EncodesPicturesTheDecoderReads)
     EXPECT_EQ(decoder->previewHeight(), 45);
 }
 
+TEST(VmxEncoder, WritesBehindTheFrameHeadersIntoTheBufferItIsGiven)
+{
+    const QImage picture = testPicture(640, 360);
+    VmxEncoder alone;
+    QByteArray compressed;
+    ASSERT_TRUE(encodePicture(alone, picture, OmtQualityDefault, 60, &compressed));
+
+    VmxEncoder behind;
+    ASSERT_TRUE(behind.prepare(640, 360, OmtQualityDefault, 60));
+    const QByteArray headers(kVideoPayloadOffset, 'h');
+    QByteArray frame = headers;
+    frame.reserve(kVideoPayloadOffset + behind.bufferSize());
+    const char *memory = frame.constData();
+    int previewLength = 0;
+    ASSERT_TRUE(behind.encode(picture.constBits(), int(picture.bytesPerLine()), 640, 360, false, OmtQualityDefault, 60,
+                              &frame, kVideoPayloadOffset, &previewLength));
+    EXPECT_EQ(frame.constData(), memory) << "written in place, not into a new allocation";
+    EXPECT_EQ(frame.left(kVideoPayloadOffset), headers);
+    EXPECT_EQ(frame.mid(kVideoPayloadOffset), compressed);
+    EXPECT_GT(previewLength, 0);
+}
+
 TEST(VmxEncoder, FailuresLeaveTheOutputAlone)
 {
     VmxEncoder encoder;
@@ -79,7 +101,7 @@ TEST(VmxEncoder, FailuresLeaveTheOutputAlone)
         {"stride below a row", picture.constBits(), 2556, 640, 360},
     };
     for (const Case &c : cases) {
-        EXPECT_FALSE(encoder.encode(c.pixels, c.stride, c.width, c.height, false, 0, 60, &out, &previewLength))
+        EXPECT_FALSE(encoder.encode(c.pixels, c.stride, c.width, c.height, false, 0, 60, &out, 0, &previewLength))
             << c.what;
         EXPECT_EQ(out, QByteArray("untouched")) << c.what;
         EXPECT_EQ(previewLength, -5) << c.what;
@@ -87,7 +109,7 @@ TEST(VmxEncoder, FailuresLeaveTheOutputAlone)
     EXPECT_EQ(encoder.instancesCreated(), 1u) << "only the bad stride reached the codec";
 
     // An odd width is the codec's refusal: the old instance is gone and none replaces it.
-    EXPECT_FALSE(encoder.encode(picture.constBits(), 2560, 639, 360, false, 0, 60, &out, &previewLength));
+    EXPECT_FALSE(encoder.encode(picture.constBits(), 2560, 639, 360, false, 0, 60, &out, 0, &previewLength));
     EXPECT_FALSE(encoder.hasInstance());
     EXPECT_TRUE(encodePicture(encoder, picture, 0, 60));
 }

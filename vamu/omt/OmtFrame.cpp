@@ -64,14 +64,12 @@ QByteArray buildMetadataFrame(const QString &text, qint64 timestamp)
     return buildMetadataFrame(text.toUtf8(), timestamp);
 }
 
-QByteArray buildVideoFrame(const OmtVideoHeader &header, qint64 timestamp, const char *payload, qsizetype payloadSize,
-                           const QByteArray &frameMetadata)
+namespace {
+
+void putVideoHeaders(FieldWriter &w, const OmtVideoHeader &header, qint64 timestamp, quint16 metadataLength,
+                     qint32 dataLength)
 {
-    const qsizetype dataLength = kVideoHeaderSize + payloadSize + frameMetadata.size();
-    QByteArray frame;
-    frame.reserve(kFrameHeaderSize + dataLength);
-    FieldWriter w(frame);
-    writeFrameHeader(w, OmtFrameType::Video, timestamp, quint16(frameMetadata.size()), qint32(dataLength));
+    writeFrameHeader(w, OmtFrameType::Video, timestamp, metadataLength, dataLength);
     w.put(header.codec);
     w.put(header.width);
     w.put(header.height);
@@ -80,9 +78,35 @@ QByteArray buildVideoFrame(const OmtVideoHeader &header, qint64 timestamp, const
     w.putFloat(header.aspectRatio);
     w.put(header.flags);
     w.put(header.colorSpace);
+}
+
+} // namespace
+
+QByteArray buildVideoFrame(const OmtVideoHeader &header, qint64 timestamp, const char *payload, qsizetype payloadSize,
+                           const QByteArray &frameMetadata)
+{
+    const qsizetype dataLength = kVideoHeaderSize + payloadSize + frameMetadata.size();
+    QByteArray frame;
+    frame.reserve(kFrameHeaderSize + dataLength);
+    FieldWriter w(frame);
+    putVideoHeaders(w, header, timestamp, quint16(frameMetadata.size()), qint32(dataLength));
     frame.append(payload, payloadSize);
     frame.append(frameMetadata);
     return frame;
+}
+
+void writeVideoFrameHeaders(char *frame, const OmtVideoHeader &header, qint64 timestamp, qsizetype payloadSize)
+{
+    QByteArray headers;
+    headers.reserve(kVideoPayloadOffset);
+    FieldWriter w(headers);
+    putVideoHeaders(w, header, timestamp, 0, qint32(kVideoHeaderSize + payloadSize));
+    std::memcpy(frame, headers.constData(), kVideoPayloadOffset);
+}
+
+void setFrameTimestamp(char *frame, qint64 timestamp)
+{
+    qToLittleEndian(timestamp, frame + 2);
 }
 
 QByteArray buildVideoFrame(const OmtVideoHeader &header, qint64 timestamp, const QByteArray &payload,

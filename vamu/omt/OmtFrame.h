@@ -95,6 +95,13 @@ QByteArray buildVideoFrame(const OmtVideoHeader &header, qint64 timestamp, const
 // Payload given as a pointer so a prefix of a larger buffer can be framed without a copy of it.
 QByteArray buildVideoFrame(const OmtVideoHeader &header, qint64 timestamp, const char *payload, qsizetype payloadSize,
                            const QByteArray &frameMetadata = {});
+// Where a video frame's payload starts: after the frame header and the video header.
+inline constexpr int kVideoPayloadOffset = kFrameHeaderSize + kVideoHeaderSize;
+// Writes both headers of a video frame without metadata into the first kVideoPayloadOffset
+// bytes of `frame`, for a payload already in place behind them.
+void writeVideoFrameHeaders(char *frame, const OmtVideoHeader &header, qint64 timestamp, qsizetype payloadSize);
+// Stamps a built frame anew.
+void setFrameTimestamp(char *frame, qint64 timestamp);
 QByteArray buildAudioFrame(const OmtAudioHeader &header, qint64 timestamp, const QByteArray &payload,
                            const QByteArray &frameMetadata = {});
 

@@ -10,11 +10,16 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <cstring>
+#include <utility>
+
 namespace vamu::omt {
 
 namespace {
 constexpr qint64 kMaxAudioBlockBytes = 1024 * 1024;
 constexpr int kDefaultFrameRate = 60;
+// The frame being encoded, the one kept for repeats, and those the sockets still write.
+constexpr int kPooledFrames = 4;
 } // namespace
 
 int roundedFrameRate(int frameRateN, int frameRateD)
@@ -26,6 +31,7 @@ int roundedFrameRate(int frameRateN, int frameRateD)
 
 OmtSender::OmtSender(QObject *parent)
     : QObject(parent)
+    , m_framePool(kPooledFrames)
 {
 }
 
@@ -179,18 +185,26 @@ bool OmtSender::sendVideo(const uint8_t *pixels, int stride, int width, int heig
 
     QElapsedTimer stopwatch;
     stopwatch.start();
-    LastVideo encoded;
-    encoded.quality = chooseQuality();
-    if (!m_encoder.encode(pixels, stride, width, height, alpha, encoded.quality,
-                          roundedFrameRate(frameRateN, frameRateD), &encoded.compressed, &encoded.previewLength))
+    const int quality = chooseQuality();
+    const int fps = roundedFrameRate(frameRateN, frameRateD);
+    if (!m_encoder.prepare(width, height, quality, fps))
         return false;
+    // The codec writes the picture once, straight behind the headers of the frame that
+    // goes on the wire.
+    QByteArray frame = m_framePool.take(kVideoPayloadOffset + m_encoder.bufferSize());
+    int previewLength = 0;
+    if (!m_encoder.encode(pixels, stride, width, height, alpha, quality, fps, &frame, kVideoPayloadOffset,
+                          &previewLength)) {
+        m_framePool.giveBack(std::move(frame));
+        return false;
+    }
     {
         QMutexLocker statsLock(&m_counters.statsLock);
         m_counters.stats.encodeMs = double(stopwatch.nsecsElapsed()) / 1e6;
         ++m_counters.stats.videoEncodes;
     }
 
-    OmtVideoHeader &header = encoded.header;
+    OmtVideoHeader header;
     header.codec = kCodecVmx1;
     header.width = width;
     header.height = height;
@@ -199,7 +213,9 @@ bool OmtSender::sendVideo(const uint8_t *pixels, int stride, int width, int heig
     header.aspectRatio = float(width) / float(height < 2 ? 1 : height);
     header.flags = alpha ? OmtVideoFlagAlpha : OmtVideoFlagNone;
     header.colorSpace = 0;
-    m_lastVideo = std::move(encoded);
+    writeVideoFrameHeaders(frame.data(), header, 0, frame.size() - kVideoPayloadOffset);
+    m_framePool.giveBack(std::move(m_lastVideo.frame));
+    m_lastVideo = LastVideo{std::move(frame), previewLength, quality, header};
     fanOutLastVideo(timestamp);
     return true;
 }
@@ -210,7 +226,7 @@ bool OmtSender::resendVideo(qint64 timestamp)
     if (!isRunning() || m_counters.videoSubscribers.load() <= 0)
         return false;
     // A receiver that asks for a better quality than the kept frame has gets a new one.
-    if (m_lastVideo.compressed.isEmpty() || m_lastVideo.quality != chooseQuality())
+    if (m_lastVideo.frame.isEmpty() || m_lastVideo.quality != chooseQuality())
         return false;
     fanOutLastVideo(timestamp);
     return true;
@@ -218,19 +234,27 @@ bool OmtSender::resendVideo(qint64 timestamp)
 
 void OmtSender::fanOutLastVideo(qint64 timestamp)
 {
-    const OmtVideoHeader &header = m_lastVideo.header;
-    const QByteArray &compressed = m_lastVideo.compressed;
-    const int previewLength = m_lastVideo.previewLength;
     const qint64 stamp = timestamp >= 0 ? timestamp : ticksSince(m_startNs);
+    // Only the timestamp changes from one sending to the next: stamped in place once the
+    // sockets are done with the frame, otherwise on a copy.
+    if (!m_lastVideo.frame.isDetached()) {
+        QByteArray copy = m_framePool.take(m_lastVideo.frame.size());
+        std::memcpy(copy.data(), m_lastVideo.frame.constData(), size_t(copy.size()));
+        m_framePool.giveBack(std::exchange(m_lastVideo.frame, std::move(copy)));
+    }
+    setFrameTimestamp(m_lastVideo.frame.data(), stamp);
+    const QByteArray fullFrame = m_lastVideo.frame;
+    const qsizetype payloadSize = fullFrame.size() - kVideoPayloadOffset;
+    const int previewLength = m_lastVideo.previewLength;
 
-    const QByteArray fullFrame = buildVideoFrame(header, stamp, compressed);
     QByteArray previewFrame;
     // The preview is the leading part of the same encoding, so preview receivers cost no
     // second encoding.
-    if (m_counters.previewSubscribers.load() > 0 && previewLength > 0 && compressed.size() >= previewLength) {
-        OmtVideoHeader previewHeader = header;
+    if (m_counters.previewSubscribers.load() > 0 && previewLength > 0 && payloadSize >= previewLength) {
+        OmtVideoHeader previewHeader = m_lastVideo.header;
         previewHeader.flags |= OmtVideoFlagPreview;
-        previewFrame = buildVideoFrame(previewHeader, stamp, compressed.constData(), previewLength);
+        previewFrame = buildVideoFrame(previewHeader, stamp, fullFrame.constData() + kVideoPayloadOffset,
+                                       previewLength);
     }
     {
         QMutexLocker statsLock(&m_counters.statsLock);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vamu/omt/FrameBufferPool.h"
 #include "vamu/omt/OmtFrame.h"
 #include "vamu/omt/OmtMetadata.h"
 #include "vamu/omt/OmtSenderConfig.h"
@@ -70,16 +71,17 @@ private:
     void logAnnouncement(bool announced, const QString &text) const;
     void fanOutLastVideo(qint64 timestamp);
 
-    // The last encoded picture, kept for resendVideo.
+    // The last encoded picture as it goes on the wire, kept for resendVideo.
     struct LastVideo
     {
-        QByteArray compressed;
+        QByteArray frame;
         int previewLength = 0;
         int quality = 0;
         OmtVideoHeader header;
     };
 
     VmxEncoder m_encoder;
+    FrameBufferPool m_framePool; // guarded by m_videoLock
     QMutex m_videoLock;
     LastVideo m_lastVideo; // guarded by m_videoLock
     QMutex m_audioLock;

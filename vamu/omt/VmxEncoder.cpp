@@ -64,19 +64,14 @@ bool VmxEncoder::prepare(int width, int height, int quality, int fps)
     m_height = height;
     m_profile = profile;
     m_fps = fps;
-    const qsizetype wanted = std::min(qsizetype(width) * height * 4 + kBufferHeadroom, kMaxBufferSize);
-    if (wanted != m_bufferSize) {
-        // Left uninitialised: the codec writes before anything reads.
-        m_buffer.reset(new uint8_t[size_t(wanted)]);
-        m_bufferSize = wanted;
-    }
+    m_bufferSize = std::min(qsizetype(width) * height * 4 + kBufferHeadroom, kMaxBufferSize);
     return true;
 }
 
 bool VmxEncoder::encode(const uint8_t *pixels, int stride, int width, int height, bool alpha, int quality, int fps,
-                        QByteArray *out, int *previewLength)
+                        QByteArray *out, qsizetype offset, int *previewLength)
 {
-    if (!pixels)
+    if (!pixels || !out || offset < 0 || offset > out->size())
         return false;
     if (!prepare(width, height, quality, fps))
         return false;
@@ -84,11 +79,14 @@ bool VmxEncoder::encode(const uint8_t *pixels, int stride, int width, int height
                              : m_instance->encodeBgrx(pixels, stride, false);
     if (result != 0)
         return false;
-    const int written = m_instance->save(m_buffer.get(), int(m_bufferSize));
-    if (written < 1)
+    const qsizetype sizeBefore = out->size();
+    out->resize(offset + m_bufferSize);
+    const int written = m_instance->save(reinterpret_cast<uint8_t *>(out->data() + offset), int(m_bufferSize));
+    if (written < 1) {
+        out->resize(sizeBefore);
         return false;
-    if (out)
-        *out = QByteArray(reinterpret_cast<const char *>(m_buffer.get()), written);
+    }
+    out->resize(offset + written);
     if (previewLength)
         *previewLength = m_instance->previewLength();
     return true;

@@ -47,11 +47,14 @@ public:
     // bottom are left out.
     static QSize encodableSize(int width, int height);
 
-    // Compresses one blue-green-red-alpha picture. On success out holds exactly the compressed
-    // bytes and previewLength how many leading bytes of them form the low-detail preview; on
-    // failure both are left as they were.
+    // Compresses one blue-green-red-alpha picture straight into `out` from byte `offset` on,
+    // so a frame's headers can go in front without copying the picture again: on success
+    // out ends with exactly the compressed bytes (what lay before `offset` stays) and
+    // previewLength says how many leading bytes of them form the low-detail preview. An
+    // out that is not shared and holds offset + bufferSize() bytes is not allocated anew.
+    // On failure out keeps its size and previewLength is left alone.
     bool encode(const uint8_t *pixels, int stride, int width, int height, bool alpha, int quality, int fps,
-                QByteArray *out, int *previewLength);
+                QByteArray *out, qsizetype offset, int *previewLength);
     bool prepare(int width, int height, int quality, int fps);
 
     bool hasInstance() const { return m_instance != nullptr; }
@@ -59,6 +62,7 @@ public:
     int height() const { return m_height; }
     int profile() const { return m_profile; }
     int fps() const { return m_fps; }
+    // Room the compressed picture may need at most; set by prepare().
     qsizetype bufferSize() const { return m_bufferSize; }
     // Worker threads and quality of the current instance; 0 without one.
     int threads() const;
@@ -72,7 +76,6 @@ private:
     int m_height = 0;
     int m_profile = 0;
     int m_fps = 0;
-    std::unique_ptr<uint8_t[]> m_buffer;
     qsizetype m_bufferSize = 0;
     quint64 m_instancesCreated = 0;
 };
