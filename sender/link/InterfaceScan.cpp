@@ -1,5 +1,7 @@
 #include "sender/link/InterfaceScan.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -9,6 +11,7 @@ namespace orva::sender {
 namespace {
 
 constexpr int kMaxAddresses = 4;
+constexpr int kArpEthernet = 1;
 
 struct Candidate
 {
@@ -17,8 +20,18 @@ struct Candidate
     QString kind;
 };
 
+// Where the kernel's facts are known (Linux), they decide, and the names are not looked at:
+//   bridge/ present (virbr0, docker0, br-…, lxcbr0, a host's br0)      -> virtual, "other", last
+//   under /sys/devices/virtual/net (veth…, tun/tap, dummy, wg, vnet…)  -> virtual, "other", last
+//   wireless/ or phy80211 present                                       -> "wifi"
+//   type 1 on hardware                                                  -> "ethernet"
+//   any other type on hardware (InfiniBand, CAN, …)                      -> "other", after the above
+// Elsewhere the adapter names below mark virtual adapters (Hyper-V, VMware, VirtualBox, WSL,
+// Docker, TAP drivers), and the platform's interface type gives Ethernet or Wi-Fi.
 bool isVirtual(const InterfaceDescription &interface)
 {
+    if (interface.kernel.known)
+        return interface.kernel.bridge || interface.kernel.virtualDevice;
     if (interface.type == QNetworkInterface::Virtual)
         return true;
     static const QRegularExpression names(
@@ -42,12 +55,37 @@ bool isPrivateIpv4(const QHostAddress &address)
 
 } // namespace
 
+KernelInterfaceFacts readKernelFacts(const QString &classFolder, const QString &name)
+{
+    KernelInterfaceFacts facts;
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
+        return facts;
+    const QString entry = classFolder + QLatin1Char('/') + name;
+    const QFileInfo info(entry);
+    if (!info.exists())
+        return facts;
+    facts.known = true;
+    facts.virtualDevice = info.canonicalFilePath().contains(QLatin1String("/devices/virtual/"));
+    facts.wireless = QFileInfo::exists(entry + QLatin1String("/wireless"))
+                     || QFileInfo::exists(entry + QLatin1String("/phy80211"));
+    facts.bridge = QFileInfo::exists(entry + QLatin1String("/bridge"));
+    QFile type(entry + QLatin1String("/type"));
+    if (type.open(QIODevice::ReadOnly))
+        facts.arpType = type.read(16).trimmed().toInt();
+    return facts;
+}
+
 QList<InterfaceDescription> systemInterfaces()
 {
+    static const QString classFolder = QStringLiteral("/sys/class/net");
     QList<InterfaceDescription> result;
     for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
-        InterfaceDescription description{
-            interface.name(), interface.humanReadableName(), interface.type(), interface.flags(), {}};
+        InterfaceDescription description{interface.name(),
+                                         interface.humanReadableName(),
+                                         interface.type(),
+                                         interface.flags(),
+                                         {},
+                                         readKernelFacts(classFolder, interface.name())};
         for (const QNetworkAddressEntry &entry : interface.addressEntries())
             description.addresses.append(entry.ip());
         result.append(description);
@@ -66,6 +104,13 @@ QStringList selectLanAddresses(const QList<InterfaceDescription> &interfaces, QS
         Candidate label;
         if (isVirtual(interface)) {
             label = {QString(), 2, QStringLiteral("other")};
+        } else if (interface.kernel.known) {
+            if (interface.kernel.wireless)
+                label = {QString(), 0, QStringLiteral("wifi")};
+            else if (interface.kernel.arpType == kArpEthernet)
+                label = {QString(), 0, QStringLiteral("ethernet")};
+            else
+                label = {QString(), 1, QStringLiteral("other")};
         } else if (interface.type == QNetworkInterface::Ethernet) {
             label = {QString(), 0, QStringLiteral("ethernet")};
         } else if (interface.type == QNetworkInterface::Wifi) {

@@ -8,6 +8,18 @@
 
 namespace orva::sender {
 
+// What the Linux kernel says of an interface under /sys/class/net/<name>. Names say little
+// there (virbr0, br-1a2b, enp3s0, wlp2s0 are all just names) and every one of them has the
+// Ethernet type, Wi-Fi included, so these facts decide instead.
+struct KernelInterfaceFacts
+{
+    bool known = false;         // read from sysfs; false elsewhere
+    bool wireless = false;      // a wireless/ or phy80211 entry
+    bool bridge = false;        // a bridge/ entry: a bridge of VMs or containers, or a host bridge
+    bool virtualDevice = false; // no hardware: under /sys/devices/virtual/net (veth, tun, tap, dummy, ...)
+    int arpType = 0;            // the type file: 1 Ethernet, 772 loopback, 65534 none (tun), ...
+};
+
 // What the scan needs to know of one network interface; a plain record so that the
 // ordering rules can be checked with made-up adapters.
 struct InterfaceDescription
@@ -17,7 +29,11 @@ struct InterfaceDescription
     QNetworkInterface::InterfaceType type = QNetworkInterface::Unknown;
     QNetworkInterface::InterfaceFlags flags;
     QList<QHostAddress> addresses;
+    KernelInterfaceFacts kernel;
 };
+
+// The facts of one interface from a sysfs network class folder (normally /sys/class/net).
+KernelInterfaceFacts readKernelFacts(const QString &classFolder, const QString &name);
 
 QList<InterfaceDescription> systemInterfaces();
 

@@ -83,7 +83,8 @@ QString deviceName(const QString &sourceName)
 QUrl relaySocketUrl(const QUrl &relayUrl)
 {
     QUrl url = relayUrl;
-    url.setScheme(relayUrl.scheme() == QLatin1String("http") ? QStringLiteral("ws") : QStringLiteral("wss"));
+    const bool plain = relayUrl.scheme() == QLatin1String("http") || relayUrl.scheme() == QLatin1String("ws");
+    url.setScheme(plain ? QStringLiteral("ws") : QStringLiteral("wss"));
     url.setPath(QStringLiteral("/ws"));
     url.setQuery(QStringLiteral("device=1"));
     url.setFragment(QString());

@@ -33,7 +33,7 @@ QString plainText(const QString &text, int length);
 // runs collapsed, trimmed, at most 40 characters.
 QString deviceName(const QString &sourceName);
 
-// The relay's device socket: ws for an http relay, wss otherwise; path "/ws", query "device=1".
+// The relay's device socket: ws for an http or ws relay, wss otherwise; path "/ws", query "device=1".
 QUrl relaySocketUrl(const QUrl &relayUrl);
 // The device key and tickets are bearer secrets: they may only travel encrypted, or in the
 // clear to a service on this very PC. Empty when the URL may carry them, else the reason.

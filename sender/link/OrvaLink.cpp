@@ -2,6 +2,7 @@
 
 #include "sender/core/ApplicationIdentity.h"
 #include "sender/core/SenderCore.h"
+#include "sender/link/AccountRequest.h"
 #include "sender/link/LinkDeployment.h"
 #include "sender/link/LinkRules.h"
 #include "vamu/platform/secrets/SecretProtection.h"
@@ -9,9 +10,6 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 #include <algorithm>
 
@@ -26,6 +24,9 @@ constexpr qint64 kMinTicketTtlSeconds = 60;
 constexpr qint64 kDefaultRetryAfterSeconds = 60;
 // Replies are a few hundred bytes; a larger one is cut off and counts as no answer.
 constexpr qint64 kMaxReplyBytes = 256 * 1024;
+constexpr qint64 kMaxReplyHeadBytes = 16 * 1024;
+// The error code a request that ran out of time reports (it has no status).
+constexpr char kTimedOutCode[] = "timed out";
 
 qint64 nowMs()
 {
@@ -52,16 +53,29 @@ OrvaLink::OrvaLink(SenderCore *core, const Config &config, QObject *parent)
     : QObject(parent)
     , m_core(core)
     , m_config(config)
-    , m_network(new QNetworkAccessManager(this))
 {
     m_reconnectTimer.setSingleShot(true);
     m_ticketTimer.setSingleShot(true);
     m_stateTimer.setSingleShot(true);
+    m_welcomeTimer.setSingleShot(true);
+    m_stableTimer.setSingleShot(true);
+    m_pickTimer.setSingleShot(true);
+    m_firstPreviewTimer.setSingleShot(true);
+    m_previewTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &OrvaLink::open);
     connect(&m_ticketTimer, &QTimer::timeout, this, &OrvaLink::renewTicket);
     connect(&m_stateTimer, &QTimer::timeout, this, &OrvaLink::pushState);
     connect(&m_pingTimer, &QTimer::timeout, this, &OrvaLink::onPingTick);
     connect(&m_previewTimer, &QTimer::timeout, this, &OrvaLink::sendPreview);
+    connect(&m_firstPreviewTimer, &QTimer::timeout, this, &OrvaLink::sendPreview);
+    connect(&m_welcomeTimer, &QTimer::timeout, this, [this] {
+        qWarning("ORVA Riradi Dezuro: the relay did not welcome the device within %d ms", m_config.welcomeTimeoutMs);
+        closeSocket(false);
+        scheduleReconnect();
+    });
+    connect(&m_stableTimer, &QTimer::timeout, this, [this] { m_reconnectDelayMs = 1000; });
+    connect(&m_backlogTimer, &QTimer::timeout, this, &OrvaLink::checkOutgoingBacklog);
+    connect(&m_pickTimer, &QTimer::timeout, this, &OrvaLink::applyPickWish);
     connect(&m_networkTimer, &QTimer::timeout, this, &OrvaLink::refreshNetwork);
     if (m_core) {
         connect(m_core, &SenderCore::sendingChanged, this, &OrvaLink::onCoreSendingChanged);
@@ -98,6 +112,12 @@ QString OrvaLink::serverErrorText(const QString &detail) const
 {
     //: English: ORVA server error (%1)
     return tr("ORVA 서버 오류 (%1)").arg(detail);
+}
+
+QString OrvaLink::timedOutText() const
+{
+    //: English: The ORVA server did not answer in time. Try again in a moment.
+    return tr("ORVA 서버가 제때 답하지 않았습니다. 잠시 뒤에 다시 하세요.");
 }
 
 QString OrvaLink::unreachableText() const
@@ -165,31 +185,27 @@ void OrvaLink::post(const QString &path, const QJsonObject &body, const QByteArr
     }
     QUrl url = m_config.accountUrl;
     url.setPath(path, QUrl::DecodedMode);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("Accept", "application/json");
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("ORVA-Riradi-Dezuro/%1").arg(QLatin1String(kApplicationVersion)));
+    AccountRequest::Headers headers{
+        {"Content-Type", "application/json"},
+        {"Accept", "application/json"},
+        {"User-Agent", QByteArrayLiteral("ORVA-Riradi-Dezuro/") + kApplicationVersion},
+    };
     if (!bearer.isEmpty())
-        request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + bearer);
-    request.setTransferTimeout(m_config.requestTimeoutMs);
-    // Redirects would carry the bearer header to wherever the server points.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-
-    QNetworkReply *reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxReplyBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [self, reply, callback] {
-        reply->deleteLater();
-        if (!self)
-            return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray data = reply->isOpen() ? reply->read(kMaxReplyBytes) : QByteArray();
-        const QJsonObject object = QJsonDocument::fromJson(data).object();
-        callback(status, object.value(QLatin1String("error")).toString(), object);
-    });
+        headers.append({"Authorization", QByteArrayLiteral("Bearer ") + bearer});
+    // Redirects are not followed: they would carry the bearer header wherever the server points.
+    auto *request = new AccountRequest(url, headers, QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                       {m_config.requestTimeoutMs, kMaxReplyHeadBytes, kMaxReplyBytes}, this);
+    connect(request, &AccountRequest::finished, this,
+            [request, callback](AccountRequest::Outcome outcome, int status, const QByteArray &data) {
+                request->deleteLater();
+                if (outcome == AccountRequest::Outcome::TimedOut) {
+                    callback(0, QLatin1String(kTimedOutCode), {});
+                    return;
+                }
+                const QJsonObject object = QJsonDocument::fromJson(data).object();
+                callback(status, object.value(QLatin1String("error")).toString(), object);
+            });
+    request->start();
 }
 
 void OrvaLink::pair(const QString &pin)
@@ -226,7 +242,7 @@ void OrvaLink::onPairReply(int status, const QString &errorCode, const QJsonObje
         return;
     }
     if (status == 0) {
-        failPairing(unreachableText());
+        failPairing(errorCode == QLatin1String(kTimedOutCode) ? timedOutText() : unreachableText());
         return;
     }
     if (status == 400 && errorCode == QLatin1String("format")) {

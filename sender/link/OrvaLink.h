@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QObject>
@@ -12,7 +13,6 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class QWebSocket;
 
 namespace orva::sender {
@@ -29,11 +29,12 @@ class OrvaLink : public QObject
 public:
     struct Config
     {
-        QUrl accountUrl;                                 // build-time default, --account-url
-        QUrl relayUrl;                                   // build-time default, --relay-url
-        QString secretsDir;                              // empty: the store's default
-        QHostAddress bindAddress{QHostAddress::AnyIPv4}; // where the probe listens
-        QStringList fixedAddresses;                      // reported instead of scanning
+        QUrl accountUrl;    // build-time default, --account-url
+        QUrl relayUrl;      // build-time default, --relay-url
+        QString secretsDir; // empty: the store's default
+        // Where the probe listens; the any-address means the addresses the report names.
+        QHostAddress bindAddress{QHostAddress::AnyIPv4};
+        QStringList fixedAddresses; // reported instead of scanning
         int reconnectMaxMs = 30000;
         int stateDelayMs = 500;
         int networkCheckMs = 15000;
@@ -42,7 +43,11 @@ public:
         int replacedDelayMs = 10000;
         int ticketRenewMinMs = 30000;
         int ticketRetryMs = 60000;
-        int requestTimeoutMs = 15000;
+        int requestTimeoutMs = 15000; // the whole request, not only the silence within it
+        int welcomeTimeoutMs = 20000; // from opening the relay socket to its welcome
+        // A relay connection must stay up this long before the reconnect delay starts afresh.
+        int stableConnectionMs = 30000;
+        int pickIntervalMs = 250; // the shortest time between two picks applied to the core
         quint16 probeHighestPort = 6600;
         quint16 probeLowestPort = 6400;
 
@@ -95,12 +100,14 @@ private:
     void setState(State state);
     QString serverErrorText(const QString &detail) const;
     QString unreachableText() const;
+    QString timedOutText() const;
 
     // Relay socket.
     void open();
     void onSocketConnected();
     void onSocketLost();
     void closeSocket(bool sayBye);
+    void stopSocketTimers();
     void scheduleReconnect();
     void send(const QJsonObject &message);
     void pushState();
@@ -110,8 +117,11 @@ private:
     void onPingTick();
     void renewTicket();
     void startTicketTimer();
+    void takePickWish(const QJsonObject &message);
+    void applyPickWish();
     void onStart(const QJsonObject &message);
     void releasePick();
+    void checkOutgoingBacklog();
     void onCoreSendingChanged(bool sending);
     bool isCurrent(int generation, const QWebSocket *socket) const;
 
@@ -120,6 +130,7 @@ private:
     void startProbe();
     void closeProbe();
     bool probeListening() const;
+    QList<QHostAddress> probeAddresses() const;
 
     // Previews.
     void setWatch(bool on, int everySeconds, QSize size);
@@ -127,7 +138,6 @@ private:
 
     SenderCore *m_core;
     Config m_config;
-    QNetworkAccessManager *m_network;
     State m_state = Unpaired;
     QString m_deviceId;
     QString m_deviceKey;
@@ -154,10 +164,18 @@ private:
     QTimer m_ticketTimer;
     QTimer m_stateTimer;
     QTimer m_pingTimer;
+    QTimer m_welcomeTimer;
+    QTimer m_stableTimer;
+    QTimer m_backlogTimer;
+    QJsonObject m_pickWish; // the latest start or stop not yet applied
+    QTimer m_pickTimer;
+    QElapsedTimer m_sincePickApplied;
 
     bool m_watching = false;
     QSize m_previewSize{320, 180};
     QTimer m_previewTimer;
+    QTimer m_firstPreviewTimer;
+    QElapsedTimer m_sincePreview;
 
     ProbeServer *m_probe = nullptr;
     QStringList m_reportedAddresses;

@@ -12,6 +12,8 @@ namespace orva::sender {
 namespace {
 constexpr qint64 kMaxJpegBytes = 36864;
 constexpr int kFirstPreviewDelayMs = 800;
+// Whatever the relay asks and however often: never more than one preview a second.
+constexpr qint64 kMinPreviewGapMs = 950;
 constexpr int kJpegQualities[] = {70, 50, 30};
 } // namespace
 
@@ -22,16 +24,17 @@ void OrvaLink::setWatch(bool on, int everySeconds, QSize size)
     if (active) {
         if (m_core)
             m_core->setPreviewWanted(true);
-        m_previewTimer.start(std::clamp(everySeconds, 1, 30) * 1000);
-        const int generation = m_generation;
-        QTimer::singleShot(kFirstPreviewDelayMs, this, [this, generation] {
-            if (generation == m_generation)
-                sendPreview();
-        });
+        // A repeated watch keeps the running cadence; only a new one restarts it.
+        const int intervalMs = std::clamp(everySeconds, 1, 30) * 1000;
+        if (!m_previewTimer.isActive() || m_previewTimer.interval() != intervalMs)
+            m_previewTimer.start(intervalMs);
+        if (!m_watching)
+            m_firstPreviewTimer.start(kFirstPreviewDelayMs);
     } else {
         if (m_core)
             m_core->setPreviewWanted(false);
         m_previewTimer.stop();
+        m_firstPreviewTimer.stop();
     }
     if (active != m_watching) {
         m_watching = active;
@@ -42,6 +45,8 @@ void OrvaLink::setWatch(bool on, int everySeconds, QSize size)
 void OrvaLink::sendPreview()
 {
     if (!m_watching || !m_socket || m_state != Online || !m_core)
+        return;
+    if (m_sincePreview.isValid() && m_sincePreview.elapsed() < kMinPreviewGapMs)
         return;
     const QImage image = m_core->previewImage(m_previewSize);
     if (image.isNull())
@@ -59,6 +64,7 @@ void OrvaLink::sendPreview()
     }
     if (jpeg.size() > kMaxJpegBytes)
         return;
+    m_sincePreview.start();
     send(QJsonObject{{QStringLiteral("t"), QStringLiteral("preview")},
                      {QStringLiteral("jpeg"), QString::fromLatin1(jpeg.toBase64())}});
 }

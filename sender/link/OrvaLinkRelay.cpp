@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QWebSocket>
 
 namespace orva::sender {
@@ -21,8 +22,15 @@ constexpr qint64 kTicketRenewLeadMs = 600000;
 constexpr qint64 kTicketRenewLatestMs = 86400000;
 constexpr int kTraceLength = 400;
 constexpr int kMixerInputLength = 64;
-// Relay messages are small; previews go out, never in.
+// Relay messages are small; previews go out, never in. A frame is bounded like a message,
+// else its announced length alone decides what the socket buffers.
 constexpr quint64 kMaxIncomingMessageBytes = 256 * 1024;
+// Whatever the relay sends, one turn of the event loop takes at most this much of it.
+constexpr qint64 kSocketReadBufferBytes = 64 * 1024;
+// What this PC may have queued for a relay that does not read (its pings' pongs pile up
+// here): past it the connection is dropped, not buffered for.
+constexpr qint64 kMaxOutgoingBacklogBytes = 1024 * 1024;
+constexpr int kBacklogCheckMs = 200;
 
 QString compact(const QJsonObject &object)
 {
@@ -70,10 +78,12 @@ void OrvaLink::open()
             scheduleReconnect();
             return;
         }
-        startProbe();
         refreshNetwork();
+        startProbe();
         auto *socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
+        socket->setMaxAllowedIncomingFrameSize(kMaxIncomingMessageBytes);
         socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageBytes);
+        socket->setReadBufferSize(kSocketReadBufferBytes);
         m_socket = socket;
         connect(socket, &QWebSocket::connected, this, [this, socket, generation] {
             if (isCurrent(generation, socket))
@@ -92,6 +102,8 @@ void OrvaLink::open()
                     if (isCurrent(generation, socket) && socket->state() == QAbstractSocket::UnconnectedState)
                         onSocketLost();
                 });
+        m_welcomeTimer.start(m_config.welcomeTimeoutMs);
+        m_backlogTimer.start(kBacklogCheckMs);
         socket->open(relaySocketUrl(m_config.relayUrl));
     });
 }
@@ -113,20 +125,28 @@ void OrvaLink::onSocketLost()
     socket->disconnect(this);
     socket->deleteLater();
     m_connecting = false;
+    stopSocketTimers();
+    setWatch(false, 3, m_previewSize);
+    scheduleReconnect();
+}
+
+void OrvaLink::stopSocketTimers()
+{
     m_ticketTimer.stop();
     m_pingTimer.stop();
     m_stateTimer.stop();
-    setWatch(false, 3, m_previewSize);
-    scheduleReconnect();
+    m_welcomeTimer.stop();
+    m_stableTimer.stop();
+    m_backlogTimer.stop();
+    m_pickTimer.stop();
+    m_pickWish = QJsonObject();
 }
 
 void OrvaLink::closeSocket(bool sayBye)
 {
     ++m_generation;
     m_reconnectTimer.stop();
-    m_ticketTimer.stop();
-    m_pingTimer.stop();
-    m_stateTimer.stop();
+    stopSocketTimers();
     m_connecting = false;
     if (QWebSocket *socket = std::exchange(m_socket, nullptr)) {
         socket->disconnect(this);
@@ -149,7 +169,9 @@ void OrvaLink::scheduleReconnect()
     if (!isPaired() || m_closed)
         return;
     setState(Offline);
-    m_reconnectTimer.start(m_reconnectDelayMs);
+    // Spread out, so that devices a relay restart dropped together do not return together.
+    const int jitter = static_cast<int>(QRandomGenerator::global()->bounded(m_reconnectDelayMs / 4 + 1));
+    m_reconnectTimer.start(m_reconnectDelayMs + jitter);
     m_reconnectDelayMs = std::min(m_config.reconnectMaxMs, m_reconnectDelayMs * 2);
 }
 
@@ -157,6 +179,10 @@ void OrvaLink::send(const QJsonObject &message)
 {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
+    if (m_socket->bytesToWrite() > kMaxOutgoingBacklogBytes) {
+        checkOutgoingBacklog();
+        return;
+    }
     const QString text = compact(message);
     const QString type = message.value(QLatin1String("t")).toString();
     QString copy;
@@ -241,12 +267,8 @@ void OrvaLink::handleMessage(const QString &text)
         setWatch(message.value(QLatin1String("on")).toBool(false), static_cast<int>(std::clamp<qint64>(every, 0, 3600)),
                  QSize(static_cast<int>(std::clamp<qint64>(width, 0, 100000)),
                        static_cast<int>(std::clamp<qint64>(height, 0, 100000))));
-    } else if (type == QLatin1String("start")) {
-        onStart(message);
-    } else if (type == QLatin1String("stop")) {
-        const QString input = message.value(QLatin1String("input")).toString();
-        if (input.isEmpty() || input == m_mixerInput)
-            releasePick();
+    } else if (type == QLatin1String("start") || type == QLatin1String("stop")) {
+        takePickWish(message);
     } else if (type == QLatin1String("revoked")) {
         revoke();
     } else if (type == QLatin1String("replaced")) {
@@ -268,7 +290,10 @@ void OrvaLink::handleMessage(const QString &text)
 
 void OrvaLink::onWelcome(const QJsonObject &message)
 {
-    m_reconnectDelayMs = 1000;
+    // A relay that welcomes and drops at once must not get a reconnect a second: the delay
+    // starts afresh only once the connection has proved itself.
+    m_welcomeTimer.stop();
+    m_stableTimer.start(m_config.stableConnectionMs);
     m_missedPongs = 0;
     m_lastError.clear();
     setState(Online);
@@ -314,18 +339,51 @@ void OrvaLink::renewTicket()
     });
 }
 
+void OrvaLink::takePickWish(const QJsonObject &message)
+{
+    const bool start = message.value(QLatin1String("t")).toString() == QLatin1String("start");
+    const bool startPending = m_pickWish.value(QLatin1String("t")).toString() == QLatin1String("start");
+    const QString input = message.value(QLatin1String("input")).toString();
+    if (start) {
+        const QString kind = message.value(QLatin1String("kind")).toString();
+        const QString transport = message.value(QLatin1String("transport")).toString();
+        if (kind != QLatin1String("screen") || transport != QLatin1String("omt")) {
+            qInfo("ORVA Riradi Dezuro: a start this version does not take (transport %s)",
+                  qPrintable(plainText(transport, 64)));
+            return;
+        }
+        if (input.isEmpty())
+            return;
+    } else {
+        // A stop names the pick it ends: the one about to be applied, else the current one.
+        const QString picked = startPending ? m_pickWish.value(QLatin1String("input")).toString() : m_mixerInput;
+        if (!input.isEmpty() && input != picked)
+            return;
+    }
+    // Starting or stopping the core takes milliseconds: a burst of picks is applied at a
+    // bounded rate, and only the latest wish counts.
+    m_pickWish = message;
+    if (m_pickTimer.isActive())
+        return;
+    const qint64 since = m_sincePickApplied.isValid() ? m_sincePickApplied.elapsed() : m_config.pickIntervalMs;
+    m_pickTimer.start(static_cast<int>(std::max<qint64>(0, m_config.pickIntervalMs - since)));
+}
+
+void OrvaLink::applyPickWish()
+{
+    const QJsonObject wish = std::exchange(m_pickWish, QJsonObject());
+    if (wish.isEmpty())
+        return;
+    m_sincePickApplied.start();
+    if (wish.value(QLatin1String("t")).toString() == QLatin1String("start"))
+        onStart(wish);
+    else
+        releasePick();
+}
+
 void OrvaLink::onStart(const QJsonObject &message)
 {
-    const QString kind = message.value(QLatin1String("kind")).toString();
-    const QString transport = message.value(QLatin1String("transport")).toString();
-    if (kind != QLatin1String("screen") || transport != QLatin1String("omt")) {
-        qInfo("ORVA Riradi Dezuro: a start this version does not take (transport %s)",
-              qPrintable(plainText(transport, 64)));
-        return;
-    }
     const QString input = cutText(message.value(QLatin1String("input")).toString(), kMixerInputLength);
-    if (input.isEmpty())
-        return;
     m_stoppedHere = false;
     if (m_core && m_core->isSending()) {
         if (m_mixerInput.isEmpty())
@@ -364,6 +422,18 @@ void OrvaLink::releasePick()
         scheduleStateReport();
         emit changed();
     }
+}
+
+void OrvaLink::checkOutgoingBacklog()
+{
+    if (!m_socket || m_socket->bytesToWrite() <= kMaxOutgoingBacklogBytes)
+        return;
+    qWarning("ORVA Riradi Dezuro: the relay does not read what this PC sends; connecting again");
+    // Cut, not closed: a close frame would only queue behind the backlog.
+    m_socket->disconnect(this);
+    m_socket->abort();
+    closeSocket(false);
+    scheduleReconnect();
 }
 
 void OrvaLink::onCoreSendingChanged(bool sending)

@@ -15,12 +15,10 @@ constexpr int kMaxOpenConnections = 64;
 
 ProbeServer::ProbeServer(QObject *parent)
     : QObject(parent)
-    , m_server(new QTcpServer(this))
 {
     QByteArray random(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
     m_id = QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    connect(m_server, &QTcpServer::newConnection, this, &ProbeServer::greetPending);
 }
 
 QByteArray ProbeServer::greeting(const QString &id)
@@ -28,40 +26,68 @@ QByteArray ProbeServer::greeting(const QString &id)
     return QByteArrayLiteral("ORVAPROBE1 ") + id.toLatin1() + '\n';
 }
 
-bool ProbeServer::listen(const QHostAddress &address, quint16 highest, quint16 lowest, QString *error)
+bool ProbeServer::listen(const QList<QHostAddress> &addresses, quint16 highest, quint16 lowest, QString *error)
 {
-    if (m_server->isListening())
+    if (isListening())
         return true;
+    if (addresses.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no address to listen on");
+        return false;
+    }
+    QString lastError;
     for (int port = highest; port >= lowest && port > 0; --port) {
-        if (m_server->listen(address, static_cast<quint16>(port)))
+        if (listenAll(addresses, static_cast<quint16>(port), &lastError))
             return true;
     }
-    if (m_server->listen(address, 0))
+    if (listenAll(addresses, 0, &lastError))
         return true;
     if (error)
-        *error = m_server->errorString();
+        *error = lastError;
     return false;
+}
+
+bool ProbeServer::listenAll(const QList<QHostAddress> &addresses, quint16 port, QString *error)
+{
+    for (const QHostAddress &address : addresses) {
+        auto *server = new QTcpServer(this);
+        m_servers.push_back(server);
+        // The first address may leave the choice to the system; the others follow it.
+        if (!server->listen(address, m_servers.size() == 1 ? port : m_servers.front()->serverPort())) {
+            *error = QStringLiteral("%1: %2").arg(address.toString(), server->errorString());
+            close();
+            return false;
+        }
+        connect(server, &QTcpServer::newConnection, this, [this, server] { greetPending(server); });
+    }
+    m_addresses = addresses;
+    return true;
 }
 
 bool ProbeServer::isListening() const
 {
-    return m_server->isListening();
+    return !m_servers.empty();
 }
 
 quint16 ProbeServer::port() const
 {
-    return m_server->isListening() ? m_server->serverPort() : 0;
+    return m_servers.empty() ? 0 : m_servers.front()->serverPort();
 }
 
 void ProbeServer::close()
 {
-    m_server->close();
+    for (QTcpServer *server : m_servers) {
+        server->close();
+        server->deleteLater();
+    }
+    m_servers.clear();
+    m_addresses.clear();
 }
 
-void ProbeServer::greetPending()
+void ProbeServer::greetPending(QTcpServer *server)
 {
     const QByteArray line = greeting(m_id);
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
         if (m_open >= kMaxOpenConnections) {
             socket->abort();
             socket->deleteLater();

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
+
+#include <vector>
 
 class QTcpServer;
 
@@ -21,9 +24,11 @@ public:
     // the whole life of the object.
     QString id() const { return m_id; }
 
-    // Listens on the first free port from highest down to lowest, else on any free port.
-    // False, with the server's error text, when nothing could be bound.
-    bool listen(const QHostAddress &address, quint16 highest, quint16 lowest, QString *error = nullptr);
+    // Listens on every one of the addresses at the same port: the first one free on all of
+    // them from highest down to lowest, else one the system picks. False, with the server's
+    // error text, when nothing could be bound.
+    bool listen(const QList<QHostAddress> &addresses, quint16 highest, quint16 lowest, QString *error = nullptr);
+    QList<QHostAddress> addresses() const { return m_addresses; }
     bool isListening() const;
     quint16 port() const;
     void close();
@@ -31,9 +36,11 @@ public:
     static QByteArray greeting(const QString &id);
 
 private:
-    void greetPending();
+    bool listenAll(const QList<QHostAddress> &addresses, quint16 port, QString *error);
+    void greetPending(QTcpServer *server);
 
-    QTcpServer *m_server;
+    std::vector<QTcpServer *> m_servers;
+    QList<QHostAddress> m_addresses;
     QString m_id;
     int m_open = 0;
 };

@@ -152,6 +152,15 @@ void DevService::skipOutput()
     m_cursor = m_lines.size();
 }
 
+QStringList DevService::complaints() const
+{
+    static const QRegularExpression complaint(
+        QStringLiteral("^(http note: |http refused: |relay refused: |relay note c\\d+ (no hello within|a binary frame"
+                       "|more than \\d+ messages|a message before the hello|state: |hello: |a second hello"
+                       "|an unknown message|a ticket of another device|preview refused))"));
+    return m_lines.filter(complaint);
+}
+
 QString DevService::issuePin(const QString &label)
 {
     QString pin;

@@ -56,6 +56,10 @@ public:
     QString errorOutput() const { return m_errors; }
     QString lastError() const { return m_lastError; }
 
+    // The lines in which the service complained about what a client sent it (a malformed
+    // message or request, one it did not expect, too many or too large).
+    QStringList complaints() const;
+
     // Registers a new account with a fresh random PIN (8 characters, normalised form) and
     // returns it; the service never prints a PIN it was given.
     QString issuePin(const QString &label = QString());

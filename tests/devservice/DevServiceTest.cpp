@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -233,6 +234,34 @@ TEST_F(DevServiceTest, PairingIssuesAnIdentityThatTicketsAndForgetAccept)
     EXPECT_EQ(ticketFor(QStringLiteral("dvk_wrong")).status, 401);
     EXPECT_EQ(post(QStringLiteral("forget"), Json(), key).status, 200);
     EXPECT_EQ(ticketFor(key).status, 401);
+}
+
+// A restarted service with the same state file still knows the accounts and the devices
+// paired with them, so no program is un-paired by a restart; tickets start afresh.
+TEST_F(DevServiceTest, AStateFileKeepsAccountsAndDevicesAcrossARestart)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString stateFile = folder.filePath(QStringLiteral("state.json"));
+    startService({QStringLiteral("--state-file"), stateFile});
+    const QString pin = service.issuePin(QStringLiteral("Kept account"));
+    const Identity identity = pairDevice();
+    ASSERT_FALSE(identity.key.isEmpty());
+    const Identity forgotten = pairDevice();
+    ASSERT_EQ(post(QStringLiteral("forget"), Json(), forgotten.key).status, 200);
+    service.stop();
+    EXPECT_EQ(QFile::permissions(stateFile) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    startService({QStringLiteral("--state-file"), stateFile});
+    const HttpReply ticket = ticketFor(identity.key);
+    EXPECT_EQ(ticket.status, 200);
+    EXPECT_EQ(ticketFor(forgotten.key).status, 401);
+    EXPECT_EQ(post(QStringLiteral("pair"), pairBody(pin)).status, 200); // the PIN's account is still there
+    // The old ticket is not: a restarted relay asks for a new one.
+    RelayClient client;
+    ASSERT_TRUE(client.open(service.relaySocketUrl()));
+    client.send(hello(identity.ticket));
+    EXPECT_EQ(client.errorCode(), QStringLiteral("auth"));
 }
 
 struct PairCase

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -49,52 +50,40 @@ QString filesUnder(const QString &folder)
     return all;
 }
 
-} // namespace
-
-// Development service and the real program on the test card: paired, the mixer picks it,
-// a receiver decodes the stream the state report announces, and the mixer's stop ends it.
-TEST(FullLoopTest, PairPickReceiveAndRelease)
+// Pairs with the program's own folders and key, as its window would; the device id, or
+// nothing when pairing failed.
+QString pairAsTheProgram(DevService &service, const ProgramRunner &runner, QString *key, QString *pin)
 {
-    DevService service;
-    ASSERT_TRUE(service.start()) << service.lastError().toStdString();
-    ProgramRunner runner;
     const QString dataDir = runner.environment().value(QStringLiteral("XDG_DATA_HOME"))
                             + QStringLiteral("/ORVA/RiradiDezuro");
+    vamu::platform::KeySite site = vamu::platform::defaultKeySite();
+    site.keyDirectory = dataDir + QStringLiteral("/keyring");
+    vamu::platform::setKeySiteForTesting(site);
+    SenderCore core(std::make_unique<ScriptedCapture>());
+    OrvaLink::Config config;
+    config.accountUrl = service.accountUrl();
+    config.relayUrl = service.relayUrl();
+    config.secretsDir = dataDir + QStringLiteral("/secrets");
+    config.probeHighestPort = 0;
+    config.probeLowestPort = 0;
+    OrvaLink link(&core, config);
+    *pin = service.issuePin(QStringLiteral("Loop account"));
+    QSignalSpy finished(&link, &OrvaLink::pairFinished);
+    link.pair(*pin);
+    const bool paired = finished.wait(8000) && finished[0][0].toBool();
+    *key = QJsonDocument::fromJson(vamu::platform::readSecret(config.secretsDir, QStringLiteral("orva-device")))
+               .object()
+               .value(QStringLiteral("device_key"))
+               .toString();
+    const QString id = paired ? link.deviceId() : QString();
+    link.shutdown();
+    vamu::platform::resetKeySiteForTesting();
+    return id;
+}
 
-    // Pair with the program's own folders and key, as its window would.
-    QString key;
-    QString pin;
-    QString id;
-    {
-        vamu::platform::KeySite site = vamu::platform::defaultKeySite();
-        site.keyDirectory = dataDir + QStringLiteral("/keyring");
-        vamu::platform::setKeySiteForTesting(site);
-        SenderCore core(std::make_unique<ScriptedCapture>());
-        OrvaLink::Config config;
-        config.accountUrl = service.accountUrl();
-        config.relayUrl = service.relayUrl();
-        config.secretsDir = dataDir + QStringLiteral("/secrets");
-        config.probeHighestPort = 0;
-        config.probeLowestPort = 0;
-        OrvaLink link(&core, config);
-        pin = service.issuePin(QStringLiteral("Loop account"));
-        QSignalSpy finished(&link, &OrvaLink::pairFinished);
-        link.pair(pin);
-        ASSERT_TRUE(finished.wait(8000));
-        ASSERT_TRUE(finished[0][0].toBool()) << finished[0][1].toString().toStdString();
-        key = QJsonDocument::fromJson(vamu::platform::readSecret(config.secretsDir, QStringLiteral("orva-device")))
-                  .object()
-                  .value(QStringLiteral("device_key"))
-                  .toString();
-        id = link.deviceId();
-        link.shutdown();
-        vamu::platform::resetKeySiteForTesting();
-    }
-    ASSERT_FALSE(key.isEmpty());
-    ASSERT_FALSE(id.isEmpty());
-
-    const quint16 port = freeLoopbackPort();
-    QProcess program;
+// Runs the paired program against the service, on loopback, for at most a minute.
+void startProgram(QProcess &program, const ProgramRunner &runner, const DevService &service, quint16 port)
+{
     program.setProcessEnvironment(runner.environment());
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(ProgramRunner::programPath(),
@@ -102,6 +91,50 @@ TEST(FullLoopTest, PairPickReceiveAndRelease)
                    QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port),
                    QStringLiteral("--account-url"), service.accountUrl().toString(), QStringLiteral("--relay-url"),
                    service.relayUrl().toString(), QStringLiteral("--quit-after"), QStringLiteral("60")});
+}
+
+// Milliseconds from SIGTERM to the program's end, or -1 when it did not end within 15 s.
+qint64 terminate(QProcess &program)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const QDeadlineTimer quitting(15000);
+    while (program.state() != QProcess::NotRunning && !quitting.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        program.waitForFinished(5);
+    }
+    return program.state() == QProcess::NotRunning ? clock.elapsed() : -1;
+}
+
+// A development service and a device paired with the program's own folders and key.
+class FullLoopTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.start()) << service.lastError().toStdString();
+        id = pairAsTheProgram(service, runner, &key, &pin);
+        ASSERT_FALSE(key.isEmpty());
+        ASSERT_FALSE(id.isEmpty());
+    }
+
+    DevService service;
+    ProgramRunner runner;
+    QString key;
+    QString pin;
+    QString id;
+};
+
+} // namespace
+
+// Development service and the real program on the test card: paired, the mixer picks it,
+// a receiver decodes the stream the state report announces, and the mixer's stop ends it.
+TEST_F(FullLoopTest, PairPickReceiveAndRelease)
+{
+    const quint16 port = freeLoopbackPort();
+    QProcess program;
+    startProgram(program, runner, service, port);
     ASSERT_TRUE(program.waitForStarted(5000));
     QString log;
     QObject::connect(&program, &QProcess::readyRead, [&] { log += QString::fromUtf8(program.readAll()); });
@@ -145,12 +178,7 @@ TEST(FullLoopTest, PairPickReceiveAndRelease)
         service.waitForLine(QRegularExpression(QStringLiteral("^relay in c\\d+ %1 .*\"sending\":\"\"").arg(id)), 10000)
             .hasMatch());
 
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    const QDeadlineTimer quitting(15000);
-    while (program.state() != QProcess::NotRunning && !quitting.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        program.waitForFinished(20);
-    }
+    EXPECT_GE(terminate(program), 0);
     log += QString::fromUtf8(program.readAll());
     EXPECT_EQ(program.exitCode(), 0) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("link Online"))) << log.toStdString();
@@ -165,4 +193,39 @@ TEST(FullLoopTest, PairPickReceiveAndRelease)
     EXPECT_FALSE(written.contains(key));
     EXPECT_FALSE(written.contains(pin));
     EXPECT_FALSE(written.contains(QStringLiteral("tk_")));
+}
+
+// A mixer that picks and lets go as fast as the relay can send: the program ends in the last
+// state asked for, and SIGTERM in the middle of such a burst ends it within a second.
+TEST_F(FullLoopTest, APickBurstEndsInTheLastWishAndSigtermIsAnsweredAtOnce)
+{
+    QProcess program;
+    startProgram(program, runner, service, freeLoopbackPort());
+    ASSERT_TRUE(program.waitForStarted(5000));
+    QString log;
+    QObject::connect(&program, &QProcess::readyRead, [&] { log += QString::fromUtf8(program.readAll()); });
+    ASSERT_EQ(service.waitForOnlineDevice(15000), id) << log.toStdString();
+
+    const QString burst = QStringLiteral("repeat 5000 pick %1 start in-1 ; pick %1 stop in-1").arg(id);
+    ASSERT_TRUE(service.commandAndWait(burst, 30000).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(service.commandAndWait(QStringLiteral("pick %1 start in-1").arg(id)).startsWith(QLatin1String("ok")));
+    // Settled (two seconds without a state report), the relay's last word from the device
+    // is that it sends.
+    const QRegularExpression report(QStringLiteral("^relay in c\\d+ %1 .*\"t\":\"state\"").arg(id));
+    while (service.waitForLine(report, 2000).hasMatch()) {}
+    const QString listed =
+        service.commandAndWait(QStringLiteral("devices")).isEmpty()
+            ? QString()
+            : service.lines().filter(QRegularExpression(QStringLiteral("^device %1 ").arg(id))).last();
+    const QJsonObject state =
+        QJsonDocument::fromJson(listed.mid(listed.indexOf(QLatin1String(" state=")) + 7).toUtf8()).object();
+    EXPECT_EQ(state.value(QStringLiteral("sending")).toString(), QStringLiteral("live")) << listed.toStdString();
+
+    ASSERT_TRUE(service.command(burst));
+    service.waitForLine(QRegularExpression(QStringLiteral("^relay out c\\d+ %1 .*\"t\":\"stop\"").arg(id)), 5000);
+    const qint64 quitMs = terminate(program);
+    log += QString::fromUtf8(program.readAll());
+    EXPECT_GE(quitMs, 0) << log.toStdString();
+    EXPECT_LT(quitMs, 1000) << log.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << log.toStdString();
 }

@@ -45,6 +45,7 @@ void LinkFixture::TearDown()
     link.reset();
     core.reset();
     service.stop();
+    EXPECT_EQ(service.complaints(), QStringList()) << "the service found fault with what the link sent";
     qInstallMessageHandler(previousHandler);
     vamu::platform::resetKeySiteForTesting();
 }
@@ -128,6 +129,20 @@ bool LinkFixture::waitForState(OrvaLink::State state, int timeoutMs)
 QByteArray LinkFixture::storedIdentity() const
 {
     return vamu::platform::readSecret(secretsDir(), QStringLiteral("orva-device"));
+}
+
+int LinkFixture::countLines(const QString &pattern) const
+{
+    return static_cast<int>(service.lines().filter(QRegularExpression(pattern)).size());
+}
+
+void LinkFixture::recordEntries(OrvaLink::State state, QList<qint64> *times, const QElapsedTimer &clock)
+{
+    QObject::connect(link.get(), &OrvaLink::changed, [this, state, times, &clock, last = link->state()]() mutable {
+        if (link->state() == state && last != state)
+            times->append(clock.elapsed());
+        last = link->state();
+    });
 }
 
 QString LinkFixture::serviceLine(const QString &pattern, int timeoutMs)

@@ -7,6 +7,7 @@
 #include "sender/core/SenderCore.h"
 #include "sender/link/OrvaLink.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -58,6 +59,10 @@ protected:
 
     // A line of the service's log that matches, from the last match on.
     QString serviceLine(const QString &pattern, int timeoutMs = 5000);
+    // How many of the service's lines so far match.
+    int countLines(const QString &pattern) const;
+    // Records the times on the clock at which the link enters `state`.
+    void recordEntries(orva::sender::OrvaLink::State state, QList<qint64> *times, const QElapsedTimer &clock);
 
     DevService service;
     ScriptedCapture *capture = nullptr; // when the core runs on the scripted capture

@@ -70,6 +70,9 @@ TEST(LinkRulesTest, AddressesThatMayCarryTheKey)
 {
     EXPECT_EQ(relaySocketUrl(QUrl(QStringLiteral("http://127.0.0.1:8080/x?y=1#f"))),
               QUrl(QStringLiteral("ws://127.0.0.1:8080/ws?device=1")));
+    // A ws relay stays ws: a TLS handshake to a plain port would hang silently.
+    EXPECT_EQ(relaySocketUrl(QUrl(QStringLiteral("ws://127.0.0.1:8080"))),
+              QUrl(QStringLiteral("ws://127.0.0.1:8080/ws?device=1")));
     EXPECT_EQ(relaySocketUrl(QUrl(QStringLiteral("https://relay.example/"))),
               QUrl(QStringLiteral("wss://relay.example/ws?device=1")));
     EXPECT_EQ(relaySocketUrl(QUrl(QStringLiteral("ftp://relay.example"))),

@@ -2,12 +2,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 // Runs the event loop until done() or the time is up.
@@ -42,3 +46,52 @@ inline QJsonObject messageOf(const QString &line)
 {
     return QJsonDocument::fromJson(line.mid(line.indexOf(QLatin1Char('{'))).toUtf8()).object();
 }
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when it cannot be read.
+inline qint64 processMemoryBytes(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// How much the peak resident memory rose above what was resident when it was made.
+class PeakMemoryGrowth
+{
+public:
+    PeakMemoryGrowth()
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // the peak starts again from now
+        m_start = processMemoryBytes("VmRSS");
+    }
+    qint64 bytes() const { return processMemoryBytes("VmHWM") - m_start; }
+
+private:
+    qint64 m_start = 0;
+};
+
+// The longest time the event loop went without running a timer, while this object lives.
+class EventLoopGaps
+{
+public:
+    EventLoopGaps()
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longestMs = std::max(m_longestMs, m_clock.restart()); });
+        m_timer.start(20);
+    }
+    qint64 longestMs() const { return std::max(m_longestMs, m_clock.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longestMs = 0;
+};

@@ -51,7 +51,8 @@ TEST_F(PairingTest, EveryFailedReplySaysWhyAndLeavesTheLinkUnpaired)
         {QStringLiteral("500"), serverError(QStringLiteral("500"))},
         {QStringLiteral("503 not json"), serverError(QStringLiteral("503"))},
         {QStringLiteral("close"), kUnreachable},
-        {QStringLiteral("hang"), kUnreachable}, // the request's time-out
+        {QStringLiteral("hang"),
+         QStringLiteral("ORVA 서버가 제때 답하지 않았습니다. 잠시 뒤에 다시 하세요.")}, // the request's deadline
         {QStringLiteral("200 {}"), serverError(QStringLiteral("answer"))},
         {QStringLiteral("200 {\"device_id\":\"dv_SHOUTING1\",\"device_key\":\"dvk_abc\"}"),
          serverError(QStringLiteral("answer"))},
@@ -63,8 +64,6 @@ TEST_F(PairingTest, EveryFailedReplySaysWhyAndLeavesTheLinkUnpaired)
          serverError(QStringLiteral("answer"))},
     };
     for (const auto &c : cases) {
-        // Not "once": the network layer may send a request again on a fresh connection
-        // when the first one closed without an answer.
         ASSERT_TRUE(service.commandAndWait(QStringLiteral("reply pair ") + c.reply).startsWith(QLatin1String("ok")))
             << c.reply.toStdString();
         QSignalSpy changed(link.get(), &OrvaLink::changed);

@@ -44,7 +44,7 @@ TEST(ProbeServerTest, GreetsEveryConnectionWithTheSameIdThenCloses)
     EXPECT_EQ(probe.id().size(), 22);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{22}$")).match(probe.id()).hasMatch());
     EXPECT_NE(ProbeServer().id(), probe.id());
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0, 0));
+    ASSERT_TRUE(probe.listen({QHostAddress::LocalHost}, 0, 0));
     ASSERT_NE(probe.port(), 0);
 
     const QByteArray expected = "ORVAPROBE1 " + probe.id().toLatin1() + "\n";
@@ -64,12 +64,13 @@ TEST(ProbeServerTest, SearchesDownwardThenTakesAnyPort)
     ASSERT_FALSE(held.empty());
     held.front().reset();
     ProbeServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, static_cast<quint16>(base + 4), base));
+    ASSERT_TRUE(probe.listen({QHostAddress::LocalHost}, static_cast<quint16>(base + 4), base));
     EXPECT_EQ(probe.port(), base);
     probe.close();
 
     // Every port of the range taken: the system picks one.
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, static_cast<quint16>(base + 4), static_cast<quint16>(base + 1)));
+    ASSERT_TRUE(
+        probe.listen({QHostAddress::LocalHost}, static_cast<quint16>(base + 4), static_cast<quint16>(base + 1)));
     EXPECT_NE(probe.port(), 0);
     EXPECT_TRUE(probe.port() < base + 1 || probe.port() > base + 4);
 }

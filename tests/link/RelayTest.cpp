@@ -10,22 +10,7 @@ using namespace orva::sender;
 namespace {
 
 class RelayTest : public LinkFixture
-{
-protected:
-    int countLines(const QString &pattern) const
-    {
-        return static_cast<int>(service.lines().filter(QRegularExpression(pattern)).size());
-    }
-    // Times, from now, at which the link enters `state`.
-    void recordEntries(OrvaLink::State state, QList<qint64> *times, const QElapsedTimer &clock)
-    {
-        QObject::connect(link.get(), &OrvaLink::changed, [this, state, times, &clock, last = link->state()]() mutable {
-            if (link->state() == state && last != state)
-                times->append(clock.elapsed());
-            last = link->state();
-        });
-    }
-};
+{};
 
 } // namespace
 
@@ -132,14 +117,14 @@ TEST_F(RelayTest, ReconnectDelaysDoubleUpToTheCap)
     clock.start();
     service.stop(); // every reconnect now fails
     ASSERT_TRUE(waitUntil([&] { return attempts.size() >= 4; }, 15000));
-    // 1000, 2000, then the cap of 2500 ms (plus what a refused connection takes; timers
-    // may fire a few percent early).
+    // 1000, 2000, then the cap of 2500 ms, each with up to a quarter more (plus what a
+    // refused connection takes; timers may fire a few percent early).
     const qint64 expected[] = {1000, 2000, 2500, 2500};
     qint64 previous = 0;
     for (int i = 0; i < 4; ++i) {
         const qint64 gap = attempts[i] - previous;
         EXPECT_GE(gap, expected[i] * 93 / 100) << "attempt " << i;
-        EXPECT_LE(gap, expected[i] + 900) << "attempt " << i;
+        EXPECT_LE(gap, expected[i] * 5 / 4 + 900) << "attempt " << i;
         previous = attempts[i];
     }
     EXPECT_TRUE(link->isPaired());
@@ -160,7 +145,7 @@ TEST_F(RelayTest, ReplacedWaitsLongerBeforeComingBack)
     ASSERT_FALSE(offline.isEmpty());
     const qint64 wait = attempts.first() - offline.first();
     EXPECT_GE(wait, 1500 * 93 / 100); // timers may fire a few percent early
-    EXPECT_LE(wait, 2300);
+    EXPECT_LE(wait, 1500 * 5 / 4 + 800);
     EXPECT_EQ(service.waitForOnlineDevice(), id);
     EXPECT_TRUE(waitForState(OrvaLink::Online));
 }
@@ -184,4 +169,27 @@ TEST_F(RelayTest, RevokedByTheRelayOrTheTicketRequestDeletesTheIdentity)
     ASSERT_TRUE(waitForState(OrvaLink::Revoked));
     EXPECT_FALSE(serviceLine(QStringLiteral("^http in r\\d+ POST /api/pairing/ticket bearer=yes")).isEmpty());
     EXPECT_TRUE(storedIdentity().isEmpty());
+}
+
+// Listening on every interface would open the probe to public networks as well: it listens
+// only where the report tells the mixer to look (127.0.0.2 is as local as 127.0.0.1 here,
+// but not reported).
+TEST_F(RelayTest, TheProbeListensOnlyOnTheReportedAddresses)
+{
+    OrvaLink::Config c = config();
+    c.bindAddress = QHostAddress::AnyIPv4;
+    c.fixedAddresses = {QStringLiteral("127.0.0.1")};
+    makeLink(c);
+    pairAndGoOnline();
+    const QJsonObject probe = link->stateObject().value(QStringLiteral("probe")).toObject();
+    const auto port = static_cast<quint16>(probe.value(QStringLiteral("port")).toInt());
+    ASSERT_NE(port, 0);
+    EXPECT_TRUE(probeGreeting(port).startsWith("ORVAPROBE1 "));
+
+    QTcpSocket elsewhere;
+    bool refused = false;
+    QObject::connect(&elsewhere, &QTcpSocket::errorOccurred, [&] { refused = true; });
+    elsewhere.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), port);
+    EXPECT_TRUE(waitUntil([&] { return refused; }));
+    EXPECT_EQ(elsewhere.error(), QAbstractSocket::ConnectionRefusedError);
 }

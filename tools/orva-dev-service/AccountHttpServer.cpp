@@ -1,6 +1,7 @@
 #include "tools/orva-dev-service/AccountHttpServer.h"
 
 #include "tools/orva-dev-service/BoundedTcpServer.h"
+#include "tools/orva-dev-service/RawAnswer.h"
 
 #include <QDateTime>
 #include <QHttpServerRequest>
@@ -162,26 +163,51 @@ bool AccountHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSoc
         case ForcedReply::Kind::Status:
             respond(request, socket, number, reply.status, reply.body);
             return true;
+        case ForcedReply::Kind::Slow: {
+            const Answer answer = answerFor(name, request, bearer);
+            const QByteArray body = compact(answer.body);
+            m_log.line(QStringLiteral("http out r%1 %2 %3, a byte a second")
+                           .arg(number)
+                           .arg(answer.status)
+                           .arg(ServiceLog::describe(body)));
+            RawAnswer::start(socket, RawAnswer::Kind::Slow,
+                             "HTTP/1.1 " + QByteArray::number(answer.status)
+                                 + " Answer\r\nContent-Type: application/json\r\nContent-Length: "
+                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            return true;
+        }
+        case ForcedReply::Kind::EndlessChunks:
+            m_log.line(QStringLiteral("http out r%1 200 (chunks without end)").arg(number));
+            RawAnswer::start(socket, RawAnswer::Kind::EndlessChunks, {});
+            return true;
+        case ForcedReply::Kind::EndlessHeaders:
+            m_log.line(QStringLiteral("http out r%1 (headers without end)").arg(number));
+            RawAnswer::start(socket, RawAnswer::Kind::EndlessHeaders, {});
+            return true;
         case ForcedReply::Kind::Normal:
             break;
         }
     }
 
-    Answer answer;
+    const Answer answer = answerFor(name, request, bearer);
+    respond(request, socket, number, answer.status, compact(answer.body));
+    return true;
+}
+
+AccountHttpServer::Answer AccountHttpServer::answerFor(const QString &name, const QHttpServerRequest &request,
+                                                       const QString &bearer)
+{
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(request.body(), &parseError);
     if (!header(request, "content-type").startsWith("application/json"))
-        answer = {415, errorBody(QStringLiteral("content_type"))};
-    else if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        answer = {400, errorBody(QStringLiteral("body"))};
-    else if (name == QLatin1String("pair"))
-        answer = pair(document.object());
-    else if (name == QLatin1String("ticket"))
-        answer = ticket(bearer, document.object());
-    else
-        answer = forget(bearer);
-    respond(request, socket, number, answer.status, compact(answer.body));
-    return true;
+        return {415, errorBody(QStringLiteral("content_type"))};
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return {400, errorBody(QStringLiteral("body"))};
+    if (name == QLatin1String("pair"))
+        return pair(document.object());
+    if (name == QLatin1String("ticket"))
+        return ticket(bearer, document.object());
+    return forget(bearer);
 }
 
 void AccountHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)

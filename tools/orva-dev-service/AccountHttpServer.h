@@ -22,6 +22,10 @@ struct ForcedReply
         Hang,   // read the request, never answer
         Close,  // close the connection without an answer
         Status, // this status and body
+        // The service's own answer or a fault, written raw (see RawAnswer).
+        Slow,
+        EndlessChunks,
+        EndlessHeaders,
     };
     Kind kind = Kind::Normal;
     int status = 0;
@@ -71,6 +75,7 @@ private:
     bool pairingThrottled(qint64 nowMs, int *retryAfterSeconds);
     void countPairFailure(qint64 nowMs);
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, int number, int status, const QByteArray &body);
+    Answer answerFor(const QString &name, const QHttpServerRequest &request, const QString &bearer);
 
     AccountRegistry &m_registry;
     ServiceLog &m_log;

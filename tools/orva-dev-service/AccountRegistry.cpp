@@ -82,7 +82,47 @@ const Account *AccountRegistry::addAccount(const QString &pin, const QString &la
     account.pin = pin;
     account.label = label.isEmpty() ? QStringLiteral("Dev account %1").arg(account.id.mid(1)) : label;
     m_accountByPin.insert(pin, account.id);
-    return &(m_accounts[account.id] = account);
+    const Account *added = &(m_accounts[account.id] = account);
+    noteChanged();
+    return added;
+}
+
+bool AccountRegistry::restoreAccount(const Account &account)
+{
+    bool numbered = false;
+    const int number = account.id.mid(1).toInt(&numbered);
+    if (!account.id.startsWith(QLatin1Char('a')) || !numbered || number < 1 || !isPinForm(account.pin)
+        || m_accounts.count(account.id) != 0 || m_accountByPin.contains(account.pin)
+        || int(m_accounts.size()) >= MaxAccounts)
+        return false;
+    m_nextAccount = std::max(m_nextAccount, number + 1);
+    m_accountByPin.insert(account.pin, account.id);
+    m_accounts[account.id] = account;
+    return true;
+}
+
+bool AccountRegistry::restoreDevice(const Device &device)
+{
+    if (m_accounts.count(device.accountId) == 0 || m_devices.count(device.id) != 0 || m_deviceByKey.contains(device.key)
+        || !device.id.startsWith(QLatin1String("dv_")) || !device.key.startsWith(QLatin1String("dvk_")))
+        return false;
+    m_deviceByKey.insert(device.key, device.id);
+    m_devices[device.id] = device;
+    return true;
+}
+
+std::vector<const Account *> AccountRegistry::accounts() const
+{
+    std::vector<const Account *> out;
+    for (const auto &entry : m_accounts)
+        out.push_back(&entry.second);
+    return out;
+}
+
+void AccountRegistry::noteChanged()
+{
+    if (m_changed)
+        m_changed();
 }
 
 Account *AccountRegistry::account(const QString &id)
@@ -113,7 +153,9 @@ Device *AccountRegistry::addDevice(const QString &accountId, const QJsonObject &
     device.key = newDeviceKey();
     device.info = info;
     m_deviceByKey.insert(device.key, device.id);
-    return &(m_devices[device.id] = device);
+    Device *added = &(m_devices[device.id] = device);
+    noteChanged();
+    return added;
 }
 
 Device *AccountRegistry::device(const QString &id)
@@ -147,6 +189,7 @@ bool AccountRegistry::removeDevice(const QString &id)
         if (record.deviceId == id)
             record.revoked = true;
     }
+    noteChanged();
     return true;
 }
 

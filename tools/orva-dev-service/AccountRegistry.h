@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -34,8 +35,8 @@ struct TicketGrant
 };
 
 // The service's memory: accounts with their device PINs, paired devices with their keys,
-// and relay tickets with their lifetimes. Nothing is stored on disk; a restarted service
-// knows no device, so a program paired with an earlier run is told it was removed.
+// and relay tickets with their lifetimes. Accounts and devices may be kept in a state file
+// (RegistryStateFile) so that a restart does not un-pair every program; tickets never are.
 class AccountRegistry
 {
 public:
@@ -54,6 +55,13 @@ public:
     static QString newDeviceKey();
 
     const Account *addAccount(const QString &pin, const QString &label, QString *error);
+    // Takes back an account or device of a state file; false when it clashes with one known.
+    bool restoreAccount(const Account &account);
+    bool restoreDevice(const Device &device);
+    std::vector<const Account *> accounts() const;
+    // Called after every change to the accounts and devices (not to tickets or states).
+    void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
+    void noteChanged();
     Account *account(const QString &id);
     const Account *accountByPin(const QString &pin) const;
 
@@ -90,6 +98,7 @@ private:
     std::map<QString, Device> m_devices;
     QHash<QString, QString> m_deviceByKey;
     QHash<QString, TicketRecord> m_tickets;
+    std::function<void()> m_changed;
 };
 
 } // namespace orva::devservice

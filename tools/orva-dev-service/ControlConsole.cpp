@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -70,8 +71,12 @@ QString ControlConsole::help()
                           "  drop DEVICE                  cut the socket without a close frame\n"
                           "  send DEVICE TEXT...          send this text as it is\n"
                           "  pongs on|off                 answer pings or leave them unanswered\n"
-                          "  reply pair|ticket|forget [once] normal|hang|close|STATUS [BODY...]\n"
-                          "                               (a client may send a cut request twice: close without once)\n"
+                          "  reply pair|ticket|forget [once] normal|hang|close|slow|endless-chunks|endless-headers\n"
+                          "        | reply pair|ticket|forget [once] STATUS [BODY...]\n"
+                          "                               (slow: a byte a second; endless: for as long as it is read)\n"
+                          "  relay-fault none|stall-welcome|oversized-frame|drop-after-welcome|pings-unread\n"
+                          "                               how the relay treats the sockets that say hello from now on\n"
+                          "  repeat COUNT COMMAND [; COMMAND...]  run the commands COUNT times in a row\n"
                           "  ticket-ttl SECONDS           lifetime of the tickets issued from now on\n"
                           "  expire DEVICE                end the device's tickets now\n"
                           "  quit");
@@ -159,6 +164,12 @@ void ControlConsole::run(const QString &line)
         m_relay.setAnswerPings(device == QLatin1String("on"));
         answer = device;
         ok = true;
+    } else if (command == QLatin1String("relay-fault") && words.size() == 2 && RelayServer::faultNamed(device)) {
+        m_relay.setFault(*RelayServer::faultNamed(device));
+        answer = device;
+        ok = true;
+    } else if (command == QLatin1String("repeat")) {
+        ok = repeat(words, line, &answer);
     } else if (command == QLatin1String("reply")) {
         ok = reply(words, line, &answer);
     } else if (command == QLatin1String("ticket-ttl")) {
@@ -198,6 +209,7 @@ bool ControlConsole::label(const QStringList &words, const QString &line, QStrin
         return false;
     }
     account->label = restAfter(line, 2);
+    m_registry.noteChanged();
     *answer = QStringLiteral("%1 label=%2").arg(account->id, quoted(account->label));
     return true;
 }
@@ -298,12 +310,19 @@ bool ControlConsole::reply(const QStringList &words, const QString &line, QStrin
         forced.kind = ForcedReply::Kind::Hang;
     } else if (mode == QLatin1String("close") && words.size() == at + 1) {
         forced.kind = ForcedReply::Kind::Close;
+    } else if (mode == QLatin1String("slow") && words.size() == at + 1) {
+        forced.kind = ForcedReply::Kind::Slow;
+    } else if (mode == QLatin1String("endless-chunks") && words.size() == at + 1) {
+        forced.kind = ForcedReply::Kind::EndlessChunks;
+    } else if (mode == QLatin1String("endless-headers") && words.size() == at + 1) {
+        forced.kind = ForcedReply::Kind::EndlessHeaders;
     } else if (toInt(mode, &status) && status >= 100 && status <= 599) {
         forced.kind = ForcedReply::Kind::Status;
         forced.status = status;
         forced.body = restAfter(line, at + 1).toUtf8();
     } else {
-        *answer = QStringLiteral("usage: reply pair|ticket|forget [once] normal|hang|close|STATUS [BODY...]");
+        *answer = QStringLiteral("usage: reply pair|ticket|forget [once] "
+                                 "normal|hang|close|slow|endless-chunks|endless-headers|STATUS [BODY...]");
         return false;
     }
     if (!AccountHttpServer::isRequestName(request)) {
@@ -312,6 +331,25 @@ bool ControlConsole::reply(const QStringList &words, const QString &line, QStrin
     }
     m_account.setForcedReply(request, forced);
     *answer = QStringLiteral("%1 %2%3").arg(request, forced.once ? QStringLiteral("once ") : QString(), mode);
+    return true;
+}
+
+bool ControlConsole::repeat(const QStringList &words, const QString &line, QString *answer)
+{
+    int count = 0;
+    const QStringList commands = restAfter(line, 2).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (words.size() < 3 || !toInt(words.at(1), &count) || count < 1 || count > MaxRepeat || commands.isEmpty()
+        || std::any_of(commands.begin(), commands.end(),
+                       [](const QString &c) { return c.trimmed().startsWith(QLatin1String("repeat")); })) {
+        *answer = QStringLiteral("usage: repeat COUNT COMMAND [; COMMAND...] (COUNT 1 to %1, no repeat inside)")
+                      .arg(MaxRepeat);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        for (const QString &command : commands)
+            run(command.trimmed());
+    }
+    *answer = QString::number(count);
     return true;
 }
 

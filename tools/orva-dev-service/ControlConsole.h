@@ -19,6 +19,7 @@ class ControlConsole : public QObject
     Q_OBJECT
 public:
     static constexpr qsizetype MaxLineBytes = 128 * 1024;
+    static constexpr int MaxRepeat = 100000;
 
     ControlConsole(AccountRegistry &registry, AccountHttpServer &account, RelayServer &relay, ServiceLog &log,
                    QObject *parent = nullptr);
@@ -41,6 +42,7 @@ private:
     bool watch(const QStringList &words, QString *answer);
     bool pick(const QStringList &words, QString *answer);
     bool reply(const QStringList &words, const QString &line, QString *answer);
+    bool repeat(const QStringList &words, const QString &line, QString *answer);
     bool ticketTtl(const QStringList &words, QString *answer);
     bool expire(const QStringList &words, QString *answer);
 

@@ -1,6 +1,7 @@
 #include "tools/orva-dev-service/RelayServer.h"
 
 #include "tools/orva-dev-service/BoundedTcpServer.h"
+#include "tools/orva-dev-service/RelayFaults.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -96,8 +97,12 @@ bool RelayServer::listenOn(const QHostAddress &address, quint16 port, QString *e
     }
     m_port = tcp->serverPort();
     connect(tcp, &QTcpServer::newConnection, this, [this, tcp] {
-        while (tcp->hasPendingConnections())
-            m_server->handleConnection(tcp->nextPendingConnection());
+        while (tcp->hasPendingConnections()) {
+            QTcpSocket *connection = tcp->nextPendingConnection();
+            m_handshaking.removeIf([](const auto &entry) { return entry.value().isNull(); });
+            m_handshaking.insert(connection->peerPort(), connection);
+            m_server->handleConnection(connection);
+        }
     });
     return true;
 }
@@ -128,6 +133,7 @@ void RelayServer::accept()
         auto connection = std::make_unique<Connection>();
         connection->number = number;
         connection->socket = socket;
+        connection->tcp = m_handshaking.take(socket->peerPort());
         connection->helloTimer = new QTimer(socket);
         connection->helloTimer->setSingleShot(true);
         connect(connection->helloTimer, &QTimer::timeout, this, [this, number] {
@@ -265,12 +271,68 @@ void RelayServer::hello(Connection &connection, const QJsonObject &message)
         return;
     }
     device->state = state;
+    connection.helloTimer->stop();
+    if (m_fault == Fault::StallWelcome) {
+        note(connection, QStringLiteral("welcome withheld"));
+        return;
+    }
     connection.deviceId = deviceId;
     connection.welcomed = true;
-    connection.helloTimer->stop();
     send(connection,
          QJsonObject{{QStringLiteral("t"), QStringLiteral("welcome")}, {QStringLiteral("watch"), device->watch}});
     m_log.line(QStringLiteral("relay c%1 device %2 online").arg(connection.number).arg(deviceId));
+    misbehaveAfterWelcome(connection);
+}
+
+void RelayServer::misbehaveAfterWelcome(Connection &connection)
+{
+    if (m_fault == Fault::None || m_fault == Fault::StallWelcome)
+        return;
+    if (!connection.tcp) {
+        note(connection, QStringLiteral("no connection below the socket; fault not played"));
+        return;
+    }
+    switch (m_fault) {
+    case Fault::OversizedFrame:
+        note(connection, QStringLiteral("a frame of %1 bytes").arg(OversizedFrameBytes));
+        streamOversizedFrame(connection.tcp, OversizedFrameBytes);
+        break;
+    case Fault::DropAfterWelcome: {
+        note(connection, QStringLiteral("dropped after the welcome"));
+        connection.socket->flush();
+        QPointer<QTcpSocket> tcp = connection.tcp;
+        QMetaObject::invokeMethod(
+            this,
+            [tcp] {
+                if (tcp)
+                    tcp->abort();
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    case Fault::PingsUnread:
+        note(connection, QStringLiteral("pings without end, nothing read"));
+        floodPingsUnread(connection.socket, connection.tcp);
+        break;
+    case Fault::None:
+    case Fault::StallWelcome:
+        break;
+    }
+}
+
+std::optional<RelayServer::Fault> RelayServer::faultNamed(const QString &name)
+{
+    static const QHash<QString, Fault> names{
+        {QStringLiteral("none"), Fault::None},
+        {QStringLiteral("stall-welcome"), Fault::StallWelcome},
+        {QStringLiteral("oversized-frame"), Fault::OversizedFrame},
+        {QStringLiteral("drop-after-welcome"), Fault::DropAfterWelcome},
+        {QStringLiteral("pings-unread"), Fault::PingsUnread},
+    };
+    const auto it = names.constFind(name);
+    if (it == names.constEnd())
+        return std::nullopt;
+    return it.value();
 }
 
 void RelayServer::auth(Connection &connection, const QJsonObject &message)

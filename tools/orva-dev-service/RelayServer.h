@@ -4,13 +4,17 @@
 #include "tools/orva-dev-service/PreviewStore.h"
 #include "tools/orva-dev-service/ServiceLog.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QWebSocketProtocol>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -29,6 +33,19 @@ public:
     static constexpr qint64 MaxMessageBytes = 64 * 1024;
     static constexpr int HelloTimeoutMs = 10000;
     static constexpr int MaxMessagesPerSecond = 50;
+    static constexpr quint64 OversizedFrameBytes = quint64(1) << 30;
+
+    // How the relay treats the sockets that say hello, so that a developer meets the
+    // relays a device must survive.
+    enum class Fault {
+        None,
+        StallWelcome,     // the hello is taken and never answered
+        OversizedFrame,   // after the welcome, a 1 GiB frame
+        DropAfterWelcome, // the welcome, then the connection cut at once
+        PingsUnread,      // after the welcome, pings without end and nothing read any more
+    };
+    static std::optional<Fault> faultNamed(const QString &name);
+    void setFault(Fault fault) { m_fault = fault; }
 
     RelayServer(AccountRegistry &registry, PreviewStore &previews, ServiceLog &log, QObject *parent = nullptr);
     ~RelayServer() override;
@@ -60,7 +77,8 @@ private:
     {
         int number = 0;
         QWebSocket *socket = nullptr;
-        QString deviceId; // set by an accepted hello
+        QPointer<QTcpSocket> tcp; // the connection under the socket, for the faults
+        QString deviceId;         // set by an accepted hello
         bool welcomed = false;
         bool closing = false; // told to go; what it still sends is not acted on
         QTimer *helloTimer = nullptr;
@@ -73,6 +91,7 @@ private:
     void onText(int number, const QString &text);
     void onClosed(int number);
     void hello(Connection &connection, const QJsonObject &message);
+    void misbehaveAfterWelcome(Connection &connection);
     void auth(Connection &connection, const QJsonObject &message);
     void preview(Connection &connection, const QJsonObject &message);
     bool checkTicket(Connection &connection, const QString &ticket, QString *deviceId);
@@ -94,6 +113,8 @@ private:
     quint16 m_port = 0;
     int m_nextNumber = 1;
     bool m_answerPings = true;
+    Fault m_fault = Fault::None;
+    QHash<quint16, QPointer<QTcpSocket>> m_handshaking; // by the client's port
 };
 
 } // namespace orva::devservice

@@ -41,6 +41,7 @@ std::optional<ServiceOptions> parseServiceOptions(const QStringList &arguments, 
         option("max-devices", "Devices one account may pair (5).", "count"),
         option("pair-failures", "Failed pairings a minute before 429 (20).", "count"),
         option("pin", "Create an account with this device PIN (repeatable).", "pin"),
+        option("state-file", "Keep accounts and devices in this file across restarts.", "file"),
     });
     *usage = parser.helpText();
     if (!parser.parse(arguments)) {
@@ -77,6 +78,7 @@ std::optional<ServiceOptions> parseServiceOptions(const QStringList &arguments, 
     options.relayPort = quint16(relayPort);
     options.previewDir = parser.value(QStringLiteral("preview-dir"));
     options.pins = parser.values(QStringLiteral("pin"));
+    options.stateFile = parser.value(QStringLiteral("state-file"));
     return options;
 }
 

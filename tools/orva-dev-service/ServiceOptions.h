@@ -17,7 +17,8 @@ struct ServiceOptions
     int ticketTtlSeconds = 1800;
     int maxDevices = 5;
     int pairFailuresPerMinute = 20;
-    QStringList pins; // accounts to create at start
+    QStringList pins;  // accounts to create at start
+    QString stateFile; // empty: accounts and devices live as long as the process
 };
 
 // Reads the command line; on a usage problem returns nothing and puts the reason into error.

@@ -2,6 +2,7 @@
 #include "tools/orva-dev-service/AccountRegistry.h"
 #include "tools/orva-dev-service/ControlConsole.h"
 #include "tools/orva-dev-service/PreviewStore.h"
+#include "tools/orva-dev-service/RegistryStateFile.h"
 #include "tools/orva-dev-service/RelayServer.h"
 #include "tools/orva-dev-service/ServiceLog.h"
 #include "tools/orva-dev-service/ServiceOptions.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QString error;
     QString usage;
+    ServiceLog log(stdout);
     const std::optional<ServiceOptions> options = parseServiceOptions(app.arguments(), &error, &usage);
     if (!options) {
         if (error.isEmpty()) {
@@ -54,9 +56,22 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    ServiceLog log(stdout);
     AccountRegistry registry(options->maxDevices, options->ticketTtlSeconds);
+    if (!options->stateFile.isEmpty()) {
+        const RegistryStateFile stateFile(options->stateFile);
+        if (!stateFile.load(registry, &error)) {
+            std::fprintf(stderr, "orva-dev-service: --state-file: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        registry.setChangeHandler([stateFile, &registry, &log] {
+            QString saveError;
+            if (!stateFile.save(registry, &saveError))
+                log.line(QStringLiteral("error state file: %1").arg(saveError));
+        });
+    }
     for (const QString &pin : options->pins) {
+        if (registry.accountByPin(pin))
+            continue; // kept in the state file from an earlier run
         if (!registry.addAccount(pin, QString(), &error)) {
             std::fprintf(stderr, "orva-dev-service: --pin: %s\n", qUtf8Printable(error));
             return 2;

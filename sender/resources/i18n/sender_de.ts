@@ -286,6 +286,10 @@
         <translation>Eine Geräte-PIN hat 8 Zeichen (nie die Ziffern 0 und 1 oder die Buchstaben O, I und L).</translation>
     </message>
     <message>
+        <source>ORVA 서버가 제때 답하지 않았습니다. 잠시 뒤에 다시 하세요.</source>
+        <translation>Der ORVA-Server hat nicht rechtzeitig geantwortet. Versuchen Sie es gleich noch einmal.</translation>
+    </message>
+    <message>
         <source>ORVA 서버에 연결할 수 없습니다. 인터넷 연결을 확인하세요.</source>
         <translation>Der ORVA-Server ist nicht erreichbar. Prüfen Sie die Internetverbindung.</translation>
     </message>

@@ -286,6 +286,10 @@
         <translation>A device PIN has 8 characters (never the digits 0 and 1 or the letters O, I and L).</translation>
     </message>
     <message>
+        <source>ORVA 서버가 제때 답하지 않았습니다. 잠시 뒤에 다시 하세요.</source>
+        <translation>The ORVA server did not answer in time. Try again in a moment.</translation>
+    </message>
+    <message>
         <source>ORVA 서버에 연결할 수 없습니다. 인터넷 연결을 확인하세요.</source>
         <translation>Cannot reach the ORVA server. Check the internet connection.</translation>
     </message>

@@ -286,6 +286,10 @@
         <translation>Un PIN de dispositivo tiene 8 caracteres (nunca los dígitos 0 y 1 ni las letras O, I y L).</translation>
     </message>
     <message>
+        <source>ORVA 서버가 제때 답하지 않았습니다. 잠시 뒤에 다시 하세요.</source>
+        <translation>El servidor de ORVA no respondió a tiempo. Vuelva a intentarlo en un momento.</translation>
+    </message>
+    <message>
         <source>ORVA 서버에 연결할 수 없습니다. 인터넷 연결을 확인하세요.</source>
         <translation>No se puede conectar con el servidor de ORVA. Compruebe la conexión a Internet.</translation>
     </message>

@@ -286,6 +286,10 @@
         <translation>Un code PIN d'appareil compte 8 caractères (jamais les chiffres 0 et 1 ni les lettres O, I et L).</translation>
     </message>
     <message>
+        <source>ORVA 서버가 제때 답하지 않았습니다. 잠시 뒤에 다시 하세요.</source>
+        <translation>Le serveur ORVA n'a pas répondu à temps. Réessayez dans un instant.</translation>
+    </message>
+    <message>
         <source>ORVA 서버에 연결할 수 없습니다. 인터넷 연결을 확인하세요.</source>
         <translation>Impossible de joindre le serveur ORVA. Vérifiez la connexion Internet.</translation>
     </message>

@@ -286,6 +286,10 @@
         <translation>デバイス PIN は 8 文字です（数字の 0・1 と文字の O・I・L は使いません）。</translation>
     </message>
     <message>
+        <source>ORVA 서버가 제때 답하지 않았습니다. 잠시 뒤에 다시 하세요.</source>
+        <translation>ORVA サーバーが時間内に応答しませんでした。しばらくしてからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>ORVA 서버에 연결할 수 없습니다. 인터넷 연결을 확인하세요.</source>
         <translation>ORVA サーバーに接続できません。インターネット接続を確認してください。</translation>
     </message>

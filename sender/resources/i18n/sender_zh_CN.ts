@@ -286,6 +286,10 @@
         <translation>设备 PIN 为 8 位（不含数字 0、1 和字母 O、I、L）。</translation>
     </message>
     <message>
+        <source>ORVA 서버가 제때 답하지 않았습니다. 잠시 뒤에 다시 하세요.</source>
+        <translation>ORVA 服务器未及时响应。请稍后再试。</translation>
+    </message>
+    <message>
         <source>ORVA 서버에 연결할 수 없습니다. 인터넷 연결을 확인하세요.</source>
         <translation>无法连接 ORVA 服务器。请检查网络连接。</translation>
     </message>
