@@ -97,8 +97,8 @@ protected:
         s_stage = std::make_unique<QTemporaryDir>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DESTDIR"), s_stage->path());
-        const Outcome install =
-            run(QStringLiteral(ORVA_CMAKE_COMMAND), {"--install", ORVA_BUILD_DIR, "--prefix", "/usr"}, env);
+        const Outcome install = run(QStringLiteral(ORVA_CMAKE_COMMAND),
+                                    {"--install", ORVA_BUILD_DIR, "--prefix", "/usr"}, env);
         s_installLog = install.out + install.err;
         s_installed = install.exitCode == 0;
     }
@@ -268,14 +268,14 @@ TEST_F(InstalledFiles, ManualPagesRenderAndNameEveryOptionOfTheHelp)
         env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
         env.remove(QStringLiteral("MANPAGER"));
         env.remove(QStringLiteral("PAGER"));
-        const Outcome page =
-            run(tool("man"), {"--warnings", "-l", usr(QStringLiteral("share/man/man1/%1.1.gz").arg(binary))}, env);
+        const Outcome page = run(tool("man"),
+                                 {"--warnings", "-l", usr(QStringLiteral("share/man/man1/%1.1.gz").arg(binary))}, env);
         EXPECT_EQ(page.exitCode, 0);
         EXPECT_EQ(page.err, QString());
         EXPECT_TRUE(page.out.contains(binary)) << page.out.toStdString();
         for (const QString &name : options) {
-            const QRegularExpression named(QStringLiteral("(?<![\\w-])%1(?![\\w-])")
-                                               .arg(QRegularExpression::escape(name)));
+            const QRegularExpression named(
+                QStringLiteral("(?<![\\w-])%1(?![\\w-])").arg(QRegularExpression::escape(name)));
             EXPECT_TRUE(page.out.contains(named)) << name.toStdString() << " is not in the page";
         }
     }
@@ -286,7 +286,8 @@ TEST_F(InstalledFiles, ManualPagesRenderAndNameEveryOptionOfTheHelp)
 TEST_F(InstalledFiles, DebianDocumentsNameThisVersion)
 {
     ASSERT_FALSE(tool("dpkg-parsechangelog").isEmpty()) << "dpkg-dev is not installed";
-    const Outcome unpacked = run(tool("gzip"), {"-dc", usr(QStringLiteral("share/doc/orva-riradi-dezuro/changelog.gz"))});
+    const Outcome unpacked = run(tool("gzip"),
+                                 {"-dc", usr(QStringLiteral("share/doc/orva-riradi-dezuro/changelog.gz"))});
     ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err.toStdString();
     QTemporaryDir scratch;
     QFile changelog(scratch.filePath(QStringLiteral("changelog")));
