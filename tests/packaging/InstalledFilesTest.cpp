@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -182,6 +183,18 @@ TEST_F(InstalledFiles, MenuAndAutostartEntriesAreValidAndNameTheInstalledIcon)
             EXPECT_FALSE(menu.value(QStringLiteral("%1[%2]").arg(QLatin1String(key), locale)).isEmpty())
                 << key << "[" << locale.toStdString() << "]";
     }
+}
+
+// The running program tells the desktop (Wayland app id, the menu entry it belongs to) the
+// name of the installed entry, and shows the entry's name as its own.
+TEST_F(InstalledFiles, RunningProgramNamesItsMenuEntry)
+{
+    orva::sender::applyApplicationIdentity();
+    const QString menuPath = usr(
+        QStringLiteral("share/applications/%1.desktop").arg(QGuiApplication::desktopFileName()));
+    ASSERT_TRUE(QFileInfo::exists(menuPath)) << menuPath.toStdString();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(),
+              desktopEntry(readText(menuPath)).value(QStringLiteral("Name")));
 }
 
 TEST_F(InstalledFiles, MetainfoIsValidAndDescribesWhatIsInstalled)

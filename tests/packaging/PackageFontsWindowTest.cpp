@@ -85,9 +85,8 @@ protected:
         QFile::remove(file);
         QProcess program;
         program.setProcessEnvironment(env);
-        program.start(ProgramRunner::programPath(),
-                      {"--grab", file, "--lang", language, "--fake-capture", "--no-link", "--no-advertise", "--bind",
-                       "127.0.0.1", "--port", "0"});
+        program.start(ProgramRunner::programPath(), {"--grab", file, "--lang", language, "--fake-capture", "--no-link",
+                                                     "--no-advertise", "--bind", "127.0.0.1", "--port", "0"});
         EXPECT_TRUE(program.waitForFinished(30000));
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
         return QImage(file);
