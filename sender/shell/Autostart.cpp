@@ -13,7 +13,6 @@ namespace orva::sender {
 namespace {
 
 const char kEntryFileName[] = "orva-riradi-dezuro.desktop";
-const char kIconName[] = "orva-riradi-dezuro";
 const char kWriteFailed[] = "the autostart entry could not be written";
 
 QString configHome()
@@ -69,7 +68,7 @@ QString autostartDesktopEntry(const QString &programPath)
                           "Icon=%3\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(QLatin1String(kProductName), exec, QLatin1String(kIconName));
+        .arg(QLatin1String(kProductName), exec, QLatin1String(kApplicationId));
 }
 
 bool isAutostartEnabled()

@@ -40,7 +40,8 @@ QString receiveUsage()
 {
     return QStringLiteral(
         "usage: omt-receive HOST:PORT [--seconds S | --frames N] [--no-video] [--audio] [--preview]\n"
-        "                   [--quality Low|Medium|High] [--tally PREVIEW,PROGRAM] [--save FRAME.png] [--json]\n");
+        "                   [--quality Low|Medium|High] [--tally PREVIEW,PROGRAM] [--save FRAME.png] [--json]\n"
+        "       omt-receive --help\n");
 }
 
 std::optional<ReceiveOptions> parseReceiveOptions(const QStringList &arguments, QString *error)
@@ -56,7 +57,8 @@ std::optional<ReceiveOptions> parseReceiveOptions(const QStringList &arguments, 
     const QCommandLineOption tally(QStringLiteral("tally"), QString(), QStringLiteral("PREVIEW,PROGRAM"));
     const QCommandLineOption save(QStringLiteral("save"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption json(QStringLiteral("json"));
-    parser.addOptions({seconds, frames, noVideo, audio, preview, quality, tally, save, json});
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({seconds, frames, noVideo, audio, preview, quality, tally, save, json, help});
     parser.addPositionalArgument(QStringLiteral("source"), QString());
 
     auto fail = [error](const QString &reason) {
@@ -66,6 +68,11 @@ std::optional<ReceiveOptions> parseReceiveOptions(const QStringList &arguments, 
     };
     if (!parser.parse(arguments))
         return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        ReceiveOptions options;
+        options.help = true;
+        return options;
+    }
     if (parser.positionalArguments().size() != 1)
         return fail(QStringLiteral("give exactly one HOST:PORT"));
 

@@ -22,6 +22,7 @@ struct ReceiveOptions
     std::optional<OmtTally> tally;
     QString savePath;
     bool json = false;
+    bool help = false; // only the usage is wanted; nothing else was read
 };
 
 // Reads the command line; on a usage problem returns nothing and puts the reason into error.

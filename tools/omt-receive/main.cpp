@@ -34,6 +34,10 @@ int main(int argc, char **argv)
                      qUtf8Printable(vamu::omt::receive::receiveUsage()));
         return OmtReceiver::ExitUsage;
     }
+    if (options->help) {
+        std::fputs(qUtf8Printable(vamu::omt::receive::receiveUsage()), stdout);
+        return 0;
+    }
 
     OmtReceiver receiver(*options, stdout);
     QObject::connect(&receiver, &OmtReceiver::finished, &app, &QCoreApplication::exit);
