@@ -7,12 +7,13 @@ sends the 1920x1080 screen and bench-code-receiver decodes every picture and rea
 latency: per start, capture-to-decoded latency p50/p95/p99 and the share of pictures later
     than one frame interval (private Xvfb).
 smooth:  per path (x11: private Xvfb, portal: the headless Wayland rig), new pictures a second
-    against the most the stream can carry (min(60, fps)), repeats, and repeats followed by a
-    skip (a picture sent twice, then one left out).
+    against what the capture offered up to the stream's rate (from the content frames it
+    steps over), repeats, and repeats followed by a skip (a picture sent twice, then one
+    left out).
 Both print the sender's CPU use (% of one core). Figures only, no pass or fail.
 
     sudo bench/sender/clock_bench.py [--bin build/bin] [--tools build/bin] [--what latency,smooth]
-        [--fps 30,60] [--starts 4] [--seconds 8] [--paths x11,portal]
+        [--fps 30,60] [--starts 4] [--seconds 8] [--paths x11,portal] [--desktop-fps 60]
 Needs root for the portal path (the Wayland rig runs its compositor as a user of its own).
 """
 import argparse
@@ -83,17 +84,25 @@ def latencies(records):
 
 
 def smoothness(records, fps):
+    """New pictures a second, the most the capture offered up to the stream's rate, repeats,
+    and repeats followed by a skip. A capture slower than the content (a desktop that
+    delivers 30 pictures a second of 60 changes) steps over content frames by itself: a
+    skip is a step larger than its usual one, after a repeat."""
     frames = [frame for _, _, frame in records if frame >= 0]
-    expected = max(1, 60 // fps)
     steps = [b - a for a, b in zip(frames, frames[1:])]
+    moving = sorted(s for s in steps if s > 0)
+    usual = max(moving[len(moving) // 2] if moving else 1, max(1, 60 // fps))
     new = sum(1 for s in steps if s > 0)
     repeats = sum(1 for s in steps if s == 0)
-    repeat_skips = sum(1 for a, b in zip(steps, steps[1:]) if a == 0 and b > expected)
+    repeat_skips = sum(1 for a, b in zip(steps, steps[1:]) if a == 0 and b > usual)
     span = (records[-1][0] - records[0][0]) / 1000 if len(records) > 1 else 1
-    return new / span, repeats, repeat_skips, len(steps)
+    offered = min(fps, 60 / usual)
+    return new / span, offered, repeats, repeat_skips, len(steps)
 
 
-def open_desktop(path, tools):
+def open_desktop(path, tools, desktop_fps):
+    # The rig's screen-cast portal delivers at most this many pictures a second.
+    os.environ["RIG_MAX_FPS"] = str(desktop_fps)
     desktop = WaylandDesktop() if path == "portal" else X11Desktop()
     with tempfile.TemporaryDirectory() as home:
         env = desktop.pattern_env(dict(os.environ, HOME=home))
@@ -118,12 +127,13 @@ def main():
     parser.add_argument("--starts", type=int, default=4)
     parser.add_argument("--seconds", type=float, default=8)
     parser.add_argument("--paths", default="x11,portal")
+    parser.add_argument("--desktop-fps", type=int, default=60, help="the most pictures a second the portal delivers")
     args = parser.parse_args()
     what = args.what.split(",")
     rates = [int(v) for v in args.fps.split(",")]
 
     if "latency" in what:
-        desktop, window = open_desktop("x11", args.tools)
+        desktop, window = open_desktop("x11", args.tools, args.desktop_fps)
         try:
             print(f"{'latency':10}{'start':>6}{'pictures':>9}{'p50 ms':>8}{'p95 ms':>8}{'p99 ms':>8}"
                   f"{'> interval':>11}{'CPU %':>7}")
@@ -140,17 +150,17 @@ def main():
             close_desktop(desktop, window)
 
     if "smooth" in what:
-        print(f"{'smooth':14}{'start':>6}{'new/s':>7}{'of most':>9}{'repeats':>8}{'repeat+skip':>12}{'pictures':>9}"
-              f"{'CPU %':>7}")
+        print(f"{'smooth':14}{'start':>6}{'new/s':>7}{'offered':>8}{'share':>8}{'repeats':>8}{'repeat+skip':>12}"
+              f"{'pictures':>9}{'CPU %':>7}")
         for path in args.paths.split(","):
-            desktop, window = open_desktop(path, args.tools)
+            desktop, window = open_desktop(path, args.tools, args.desktop_fps)
             try:
                 for fps in rates:
                     for start in range(max(1, args.starts // 2)):
                         records, cpu = run_start(desktop, args.bin, args.tools, fps, args.seconds)
-                        new_per_second, repeats, repeat_skips, pictures = smoothness(records, fps)
-                        share = 100 * new_per_second / min(60, fps)
-                        print(f"{f'{path} {fps}fps':14}{start + 1:>6}{new_per_second:>7.1f}{share:>8.1f}%"
+                        new_per_second, offered, repeats, repeat_skips, pictures = smoothness(records, fps)
+                        share = 100 * new_per_second / offered
+                        print(f"{f'{path} {fps}fps':14}{start + 1:>6}{new_per_second:>7.1f}{offered:>8.1f}{share:>7.1f}%"
                               f"{repeats:>8}{repeat_skips:>12}{pictures:>9}{cpu:>7.0f}", flush=True)
             finally:
                 close_desktop(desktop, window)

@@ -25,10 +25,11 @@ QString PortalCapture::restoreTokenKey(CaptureKind kind)
                                        : QStringLiteral("portal/screenRestoreToken");
 }
 
-bool PortalCapture::start(const CaptureTarget &target, int, bool audio, FrameCallback onFrame, AudioCallback onAudio,
-                          QString *error)
+bool PortalCapture::start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame,
+                          AudioCallback onAudio, QString *error)
 {
     stop();
+    m_fps = fps;
     if (!m_bus.isConnected()) {
         const QString reason = tr("세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다");
         setNote(reason);
@@ -75,6 +76,7 @@ void PortalCapture::onPortalStarted(int remoteFd, quint32 nodeId, QSize size, co
         store.sync();
     }
     m_stream = std::make_unique<wayland::PipeWireStream>();
+    m_stream->setFrameRate(m_fps);
     const quint64 run = m_run;
     auto onError = [this, run](const QString &reason) {
         // From PipeWire's thread: the note is the GUI thread's.

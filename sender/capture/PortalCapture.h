@@ -56,6 +56,7 @@ private:
 
     QDBusConnection m_bus;
     CaptureKind m_kind = CaptureKind::Display;
+    int m_fps = 30; // asked of the desktop: its pictures drive the sending
     FrameCallback m_onFrame;
     quint64 m_run = 0; // ties late stream errors to the start they belong to
     std::unique_ptr<wayland::ScreenCastPortal> m_portal;

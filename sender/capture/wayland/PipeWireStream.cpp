@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -107,7 +108,7 @@ void releaseHeldImage(void *info)
     delete held;
 }
 
-const spa_pod *buildEnumFormat(spa_pod_builder *builder)
+const spa_pod *buildEnumFormat(spa_pod_builder *builder, int frameRate)
 {
     spa_pod_frame object;
     spa_pod_frame choice;
@@ -130,7 +131,9 @@ const spa_pod *buildEnumFormat(spa_pod_builder *builder)
     spa_pod_builder_pop(builder, &choice);
     spa_pod_builder_prop(builder, SPA_FORMAT_VIDEO_framerate, 0);
     spa_pod_builder_push_choice(builder, &choice, SPA_CHOICE_Range, 0);
-    spa_pod_builder_fraction(builder, 30, 1);
+    // Desktops deliver at the preferred rate: a lower one than the stream's would make
+    // every other interval a repeat.
+    spa_pod_builder_fraction(builder, uint32_t(std::clamp(frameRate, 1, 1000)), 1);
     spa_pod_builder_fraction(builder, 0, 1);
     spa_pod_builder_fraction(builder, 1000, 1);
     spa_pod_builder_pop(builder, &choice);
@@ -466,7 +469,7 @@ bool PipeWireStream::start(int remoteFd, quint32 nodeId, FrameCallback onFrame, 
         uint8_t space[512];
         spa_pod_builder builder{};
         spa_pod_builder_init(&builder, space, sizeof(space));
-        const spa_pod *params[] = {buildEnumFormat(&builder)};
+        const spa_pod *params[] = {buildEnumFormat(&builder, m_frameRate)};
         result = pw_stream_connect(c.stream, PW_DIRECTION_INPUT, nodeId, PW_STREAM_FLAG_AUTOCONNECT, params, 1);
     }
     pw_thread_loop_unlock(c.threadLoop);

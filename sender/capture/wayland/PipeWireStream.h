@@ -30,6 +30,8 @@ public:
     PipeWireStream(const PipeWireStream &) = delete;
     PipeWireStream &operator=(const PipeWireStream &) = delete;
 
+    // The picture rate to ask the desktop for (30 unless set); takes effect at the next start.
+    void setFrameRate(int fps) { m_frameRate = fps; }
     // Takes `remoteFd` in every case. `onError` runs on PipeWire's thread when the stream
     // breaks.
     bool start(int remoteFd, quint32 nodeId, FrameCallback onFrame, ErrorCallback onError, QString *error);
@@ -46,6 +48,7 @@ public:
 private:
     struct Connection;
     std::unique_ptr<Connection> m_connection;
+    int m_frameRate = 30;
     std::atomic<quint64> m_frames{0};
     std::atomic<quint64> m_copied{0};
 };
