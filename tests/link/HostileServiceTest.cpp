@@ -100,11 +100,17 @@ TEST_F(HostileServiceTest, AGigabyteFrameIsRefusedAtItsHead)
     const PeakMemoryGrowth memory;
     ASSERT_TRUE(pair(service.issuePin()).ok);
     ASSERT_FALSE(service.waitForOnlineDevice().isEmpty());
-    // The link leaves the socket as soon as the frame announces its length.
-    ASSERT_TRUE(service.waitForLine(QRegularExpression(QStringLiteral("^relay c1 closed"))).hasMatch());
+    // The link leaves the socket as soon as the frame announces its length: "too much data".
+    const QString closed = service.waitForLine(QRegularExpression(QStringLiteral("^relay c1 closed.*"))).captured(0);
+    EXPECT_TRUE(closed.startsWith(QLatin1String("relay c1 closed 1009"))) << closed.toStdString();
     EXPECT_LT(memory.bytes(), 64 * kMiB);
     ASSERT_TRUE(mixer(QStringLiteral("relay-fault none")));
-    EXPECT_TRUE(waitForState(OrvaLink::Online, 10000));
+    ASSERT_TRUE(waitForState(OrvaLink::Online, 10000));
+    // A large frame within the bound still arrives whole.
+    const QString large = QStringLiteral("{\"t\":\"note\",\"x\":\"%1\"}").arg(QString(100000, QLatin1Char('x')));
+    ASSERT_TRUE(mixer(QStringLiteral("send %1 %2").arg(link->deviceId(), large)));
+    EXPECT_TRUE(waitUntil([&] { return traces.contains(QStringLiteral("in ") + large.left(400)); }));
+    EXPECT_EQ(link->state(), OrvaLink::Online);
 }
 
 TEST_F(HostileServiceTest, ARelayThatPingsAndNeverReadsIsDropped)
