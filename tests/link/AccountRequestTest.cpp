@@ -58,10 +58,12 @@ TEST(AccountRequestTest, AnswersAreReadAsTheyArriveAndBounded)
         {"sized", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n{\"a\":\"b\"}", false, Outcome::Answered, 200,
          "{\"a\":\"b\"}"},
         {"chunked, with an extension and a trailer",
-         "HTTP/1.1 201 Created\r\ntransfer-encoding: Chunked\r\n\r\n4;x=y\r\n{\"a\"\r\n5\r\n:\"b\"}\r\n0\r\nT: 1\r\n\r\n",
+         "HTTP/1.1 201 Created\r\ntransfer-encoding: Chunked\r\n\r\n4;x=y\r\n{\"a\"\r\n5\r\n:\"b\"}\r\n0\r\nT: "
+         "1\r\n\r\n",
          false, Outcome::Answered, 201, "{\"a\":\"b\"}"},
-        {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\n{}",
-         false, Outcome::Answered, 404, "{}"},
+        {"an interim answer first",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\n{}", false, Outcome::Answered,
+         404, "{}"},
         {"no length: until the close", "HTTP/1.0 200 OK\r\n\r\nabc", true, Outcome::Answered, 200, "abc"},
         {"no body", "HTTP/1.1 204 No Content\r\n\r\n", false, Outcome::Answered, 204, ""},
         {"a length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 1025\r\n\r\n", false, Outcome::Oversized, 0,
@@ -108,4 +110,26 @@ TEST(AccountRequestTest, AHeaderThatWouldSplitTheRequestIsNeverSent)
     waitUntil([] { return false; }, 100);
     EXPECT_FALSE(server.server.hasPendingConnections());
     EXPECT_TRUE(server.requests.isEmpty());
+}
+
+// An https address is spoken to in TLS only: a server that answers in the clear ends the
+// request, and never saw it in the clear.
+TEST(AccountRequestTest, HttpsNeverFallsBackToTheClear)
+{
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    QByteArray received;
+    QObject::connect(&plain, &QTcpServer::newConnection, [&] {
+        QTcpSocket *socket = plain.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, [&received, socket] { received += socket->readAll(); });
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+    });
+    AccountRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/api/x").arg(plain.serverPort())),
+                           {{"Authorization", "Bearer dvk_secret"}}, "{}", {3000, 1024, 1024});
+    QSignalSpy finished(&request, &AccountRequest::finished);
+    request.start();
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 5000));
+    EXPECT_EQ(finished[0][0].value<AccountRequest::Outcome>(), AccountRequest::Outcome::Unreachable);
+    EXPECT_FALSE(received.contains("POST"));
+    EXPECT_FALSE(received.contains("dvk_secret"));
 }
