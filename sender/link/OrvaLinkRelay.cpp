@@ -139,8 +139,6 @@ void OrvaLink::stopSocketTimers()
     m_welcomeTimer.stop();
     m_stableTimer.stop();
     m_backlogTimer.stop();
-    m_pickTimer.stop();
-    m_pickWish = QJsonObject();
 }
 
 void OrvaLink::closeSocket(bool sayBye)
@@ -409,6 +407,9 @@ void OrvaLink::onStart(const QJsonObject &message)
 
 void OrvaLink::releasePick()
 {
+    // A wish still waiting is part of the pick: it goes with it.
+    m_pickTimer.stop();
+    m_pickWish = QJsonObject();
     if (m_startedByMixer && m_core && m_core->isSending()) {
         m_coreCallInProgress = true;
         m_core->stopSending();

@@ -202,3 +202,23 @@ TEST_F(HostileServiceTest, APickBurstEndsInTheLastWishWithoutFreezing)
     EXPECT_LT(gaps.longestMs(), 500);
     EXPECT_LE(coreChanges, clock.elapsed() / OrvaLink::Config().pickIntervalMs + 2);
 }
+
+// A stop still waiting for its turn when the relay drops the socket is applied all the same.
+TEST_F(HostileServiceTest, AWaitingStopOutlivesTheSocket)
+{
+    OrvaLink::Config c = config();
+    c.pickIntervalMs = 3000; // the stop surely waits while the socket drops
+    makeLink(c);
+    const QString id = pairAndGoOnline();
+    ASSERT_TRUE(mixer(QStringLiteral("pick %1 start in-1").arg(id)));
+    ASSERT_TRUE(waitUntil([&] { return link->remoteSending(); }));
+    ASSERT_TRUE(mixer(QStringLiteral("pick %1 stop in-1").arg(id)));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(traces.begin(), traces.end(), [](const QString &trace) {
+            return trace.startsWith(QLatin1String("in ")) && trace.contains(QLatin1String("\"t\":\"stop\""));
+        });
+    }));
+    ASSERT_TRUE(link->remoteSending()); // not yet: the start was applied a moment ago
+    ASSERT_TRUE(mixer(QStringLiteral("drop %1").arg(id)));
+    EXPECT_TRUE(waitUntil([&] { return !core->isSending(); }, 5000));
+}
