@@ -41,6 +41,17 @@ AccountRequest::~AccountRequest()
 void AccountRequest::start()
 {
     m_deadline.start(m_limits.deadlineMs);
+    const auto splits = [](const QByteArray &text) {
+        return text.contains('\r') || text.contains('\n') || text.contains('\0');
+    };
+    for (const auto &header : std::as_const(m_headers)) {
+        if (splits(header.first) || splits(header.second)) {
+            // Reported from the event loop, like every other outcome.
+            QMetaObject::invokeMethod(
+                this, [this] { finish(Outcome::Unsendable); }, Qt::QueuedConnection);
+            return;
+        }
+    }
     if (m_url.scheme() == QLatin1String("https"))
         m_socket->connectToHostEncrypted(m_url.host(), static_cast<quint16>(m_url.port(443)));
     else
@@ -195,7 +206,8 @@ bool AccountRequest::parseBody()
                 return false;
             }
             bool numeric = false;
-            const qint64 size = line.left(line.indexOf(';')).trimmed().toLongLong(&numeric, 16);
+            const qsizetype extension = line.indexOf(';');
+            const qint64 size = (extension < 0 ? line : line.left(extension)).trimmed().toLongLong(&numeric, 16);
             if (!numeric || size < 0) {
                 finish(Outcome::Malformed);
                 return false;

@@ -26,6 +26,7 @@ public:
         TimedOut,    // the deadline passed first
         Oversized,   // the head or the body went past its limit
         Malformed,   // not an HTTP answer
+        Unsendable,  // a header held a line break or a NUL and would have split the request: not sent
     };
     Q_ENUM(Outcome)
 

@@ -420,6 +420,9 @@ void OrvaLink::shutdown()
     m_closed = true;
     m_reconnectTimer.stop();
     m_networkTimer.stop();
+    // A pick still waiting would start the sender on the way out.
+    m_pickTimer.stop();
+    m_pickWish = QJsonObject();
     closeSocket(true);
     closeProbe();
 }

@@ -25,8 +25,9 @@ constexpr int kMixerInputLength = 64;
 // Relay messages are small; previews go out, never in. A frame is bounded like a message,
 // else its announced length alone decides what the socket buffers.
 constexpr quint64 kMaxIncomingMessageBytes = 256 * 1024;
-// Whatever the relay sends, one turn of the event loop takes at most this much of it.
-constexpr qint64 kSocketReadBufferBytes = 64 * 1024;
+// Whatever the relay sends, one turn of the event loop takes at most this much of it; a
+// frame is taken whole, so the largest one allowed (and its head) must fit.
+constexpr qint64 kSocketReadBufferBytes = qint64(kMaxIncomingMessageBytes) + 16;
 // What this PC may have queued for a relay that does not read (its pings' pongs pile up
 // here): past it the connection is dropped, not buffered for.
 constexpr qint64 kMaxOutgoingBacklogBytes = 1024 * 1024;
@@ -138,8 +139,6 @@ void OrvaLink::stopSocketTimers()
     m_welcomeTimer.stop();
     m_stableTimer.stop();
     m_backlogTimer.stop();
-    m_pickTimer.stop();
-    m_pickWish = QJsonObject();
 }
 
 void OrvaLink::closeSocket(bool sayBye)
@@ -408,6 +407,9 @@ void OrvaLink::onStart(const QJsonObject &message)
 
 void OrvaLink::releasePick()
 {
+    // A wish still waiting is part of the pick: it goes with it.
+    m_pickTimer.stop();
+    m_pickWish = QJsonObject();
     if (m_startedByMixer && m_core && m_core->isSending()) {
         m_coreCallInProgress = true;
         m_core->stopSending();

@@ -100,11 +100,17 @@ TEST_F(HostileServiceTest, AGigabyteFrameIsRefusedAtItsHead)
     const PeakMemoryGrowth memory;
     ASSERT_TRUE(pair(service.issuePin()).ok);
     ASSERT_FALSE(service.waitForOnlineDevice().isEmpty());
-    // The link leaves the socket as soon as the frame announces its length.
-    ASSERT_TRUE(service.waitForLine(QRegularExpression(QStringLiteral("^relay c1 closed"))).hasMatch());
+    // The link leaves the socket as soon as the frame announces its length: "too much data".
+    const QString closed = service.waitForLine(QRegularExpression(QStringLiteral("^relay c1 closed.*"))).captured(0);
+    EXPECT_TRUE(closed.startsWith(QLatin1String("relay c1 closed 1009"))) << closed.toStdString();
     EXPECT_LT(memory.bytes(), 64 * kMiB);
     ASSERT_TRUE(mixer(QStringLiteral("relay-fault none")));
-    EXPECT_TRUE(waitForState(OrvaLink::Online, 10000));
+    ASSERT_TRUE(waitForState(OrvaLink::Online, 10000));
+    // A large frame within the bound still arrives whole.
+    const QString large = QStringLiteral("{\"t\":\"note\",\"x\":\"%1\"}").arg(QString(100000, QLatin1Char('x')));
+    ASSERT_TRUE(mixer(QStringLiteral("send %1 %2").arg(link->deviceId(), large)));
+    EXPECT_TRUE(waitUntil([&] { return traces.contains(QStringLiteral("in ") + large.left(400)); }));
+    EXPECT_EQ(link->state(), OrvaLink::Online);
 }
 
 TEST_F(HostileServiceTest, ARelayThatPingsAndNeverReadsIsDropped)
@@ -195,4 +201,24 @@ TEST_F(HostileServiceTest, APickBurstEndsInTheLastWishWithoutFreezing)
     EXPECT_TRUE(core->isSending());
     EXPECT_LT(gaps.longestMs(), 500);
     EXPECT_LE(coreChanges, clock.elapsed() / OrvaLink::Config().pickIntervalMs + 2);
+}
+
+// A stop still waiting for its turn when the relay drops the socket is applied all the same.
+TEST_F(HostileServiceTest, AWaitingStopOutlivesTheSocket)
+{
+    OrvaLink::Config c = config();
+    c.pickIntervalMs = 3000; // the stop surely waits while the socket drops
+    makeLink(c);
+    const QString id = pairAndGoOnline();
+    ASSERT_TRUE(mixer(QStringLiteral("pick %1 start in-1").arg(id)));
+    ASSERT_TRUE(waitUntil([&] { return link->remoteSending(); }));
+    ASSERT_TRUE(mixer(QStringLiteral("pick %1 stop in-1").arg(id)));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(traces.begin(), traces.end(), [](const QString &trace) {
+            return trace.startsWith(QLatin1String("in ")) && trace.contains(QLatin1String("\"t\":\"stop\""));
+        });
+    }));
+    ASSERT_TRUE(link->remoteSending()); // not yet: the start was applied a moment ago
+    ASSERT_TRUE(mixer(QStringLiteral("drop %1").arg(id)));
+    EXPECT_TRUE(waitUntil([&] { return !core->isSending(); }, 5000));
 }

@@ -80,14 +80,15 @@ TEST_F(SenderWindowLinkTest, PanelFollowsTheLinkFromPairingToOnlineToRevoked)
     EXPECT_EQ(pin->placeholderText(), QStringLiteral("H4TR W9CN"));
     EXPECT_EQ(pin->maxLength(), 24);
 
-    // An answer that never comes: the panel stays in Pairing until the request times out.
+    // An answer that never comes: the panel stays in Pairing until the request's deadline,
+    // then says so.
     ASSERT_TRUE(service.commandAndWait(QStringLiteral("reply pair once hang")).startsWith(QLatin1String("ok")));
     typePin(QStringLiteral("ABCD2345"));
     ASSERT_EQ(link->state(), OrvaLink::Pairing);
     expectShown({true, false, QStringLiteral("연결하는 중…"), false, kHowToPair, kWhereThePinIs}, "pairing");
     ASSERT_TRUE(waitForState(OrvaLink::Unpaired));
     EXPECT_TRUE(error->isVisible());
-    EXPECT_EQ(error->text(), QStringLiteral("ORVA 서버에 연결할 수 없습니다. 인터넷 연결을 확인하세요."));
+    EXPECT_EQ(error->text(), QStringLiteral("ORVA 서버가 제때 답하지 않았습니다. 잠시 뒤에 다시 하세요."));
     EXPECT_EQ(pin->text(), QStringLiteral("ABCD2345")); // kept for another try
     expectShown({true, true, pairText, false, kHowToPair, kWhereThePinIs}, "after the failure");
 
