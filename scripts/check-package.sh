@@ -17,7 +17,7 @@ if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok instal
 fi
 
 echo "lintian $(basename "$deb"):"
-lintian --fail-on error --display-info --info "$deb" || fail "lintian found errors"
+lintian --fail-on error --display-info "$deb" || fail "lintian found errors"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,7 +34,7 @@ icon_cache=/usr/share/icons/hicolor/icon-theme.cache
 # set-up installs it), and Recommends stay out because a daemon package could start a
 # service on the real network.
 export DEBIAN_FRONTEND=noninteractive
-as_root apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
+as_root apt-get install -y -qq -o DPkg::Lock::Timeout=300 --no-install-recommends "$deb" >/dev/null
 diff <(installed_packages | grep -v "^$name:") "$work/packages-before" >/dev/null \
     || fail "installing $name changed other packages"
 
@@ -52,7 +52,7 @@ if [ -f "$icon_cache" ]; then
     grep -q "$id" "$icon_cache" || fail "the hicolor icon cache does not know $id"
 fi
 
-as_root apt-get purge -y -qq "$name" >/dev/null
+as_root apt-get purge -y -qq -o DPkg::Lock::Timeout=300 "$name" >/dev/null
 left=()
 while read -r path; do
     if [ -e "$path" ] && ! grep -qxF "$path" "$work/existed-before"; then
