@@ -33,11 +33,14 @@ void StatusLog::onStatusChanged()
                 : QStringLiteral("no picture yet");
         const char *tally = status.onProgram ? (status.onPreview ? "program+preview" : "program")
                                              : (status.onPreview ? "preview" : "none");
-        qInfo(
-            "ORVA Riradi Dezuro: %s, receivers %d, tally %s, %s, %.1f fps, %.2f Mb/s, encode %.2f ms, %lld encoded%s%s",
-            status.sending ? "sending" : "not sending", status.receivers, tally, qPrintable(picture), status.fps,
-            status.mbps, stats.encodeMs, static_cast<long long>(stats.videoEncodes), status.note.isEmpty() ? "" : ", ",
-            qPrintable(status.note));
+        QString notes;
+        if (!status.note.isEmpty())
+            notes += QStringLiteral(", ") + status.note;
+        if (!status.soundNote.isEmpty())
+            notes += QStringLiteral(", no sound: ") + status.soundNote;
+        qInfo("ORVA Riradi Dezuro: %s, receivers %d, tally %s, %s, %.1f fps, %.2f Mb/s, encode %.2f ms, %lld encoded%s",
+              status.sending ? "sending" : "not sending", status.receivers, tally, qPrintable(picture), status.fps,
+              status.mbps, stats.encodeMs, static_cast<long long>(stats.videoEncodes), qPrintable(notes));
         m_lastRateLineMs = nowMs;
     }
     m_last = status;
