@@ -103,8 +103,10 @@ void WindowFit::fit()
         return;
     const QSize outer(width + frame.left() + frame.right(), height + frame.top() + frame.bottom());
     const QPoint at = m_window->pos();
-    const QPoint inside(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width())),
-                        std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height())));
+    const QPoint inside(std::clamp(at.x(), available.left(),
+                                   std::max(available.left(), available.right() + 1 - outer.width())),
+                        std::clamp(at.y(), available.top(),
+                                   std::max(available.top(), available.bottom() + 1 - outer.height())));
     if (inside != at)
         m_window->move(inside);
 }

@@ -206,8 +206,7 @@ protected:
                 visible << widget;
         for (qsizetype i = 0; i < visible.size(); ++i) {
             const QWidget *a = visible[i];
-            EXPECT_TRUE(container->rect().contains(a->geometry()))
-                << describe(a) << " outside " << describe(container);
+            EXPECT_TRUE(container->rect().contains(a->geometry())) << describe(a) << " outside " << describe(container);
             for (qsizetype j = i + 1; j < visible.size(); ++j)
                 EXPECT_FALSE(a->geometry().intersects(visible[j]->geometry()))
                     << describe(a) << " overlaps " << describe(visible[j]);
@@ -251,10 +250,16 @@ protected:
     {
         SCOPED_TRACE(state);
         SCOPED_TRACE(QStringLiteral("window %1x%2, viewport %3x%4, contents %5x%6 (least %7, hint %8), bar %9 %10")
-                         .arg(window->width()).arg(window->height()).arg(area->viewport()->width())
-                         .arg(area->viewport()->height()).arg(area->widget()->width()).arg(area->widget()->height())
-                         .arg(area->widget()->minimumSizeHint().width()).arg(area->widget()->sizeHint().width())
-                         .arg(area->verticalScrollBar()->isVisible()).arg(area->verticalScrollBar()->width())
+                         .arg(window->width())
+                         .arg(window->height())
+                         .arg(area->viewport()->width())
+                         .arg(area->viewport()->height())
+                         .arg(area->widget()->width())
+                         .arg(area->widget()->height())
+                         .arg(area->widget()->minimumSizeHint().width())
+                         .arg(area->widget()->sizeHint().width())
+                         .arg(area->verticalScrollBar()->isVisible())
+                         .arg(area->verticalScrollBar()->width())
                          .toStdString());
         checkContainer(area->widget());
         checkReachable();
@@ -267,8 +272,8 @@ protected:
         const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
         const QString folder = QStringLiteral(ORVA_TEST_OUTPUT_DIR);
         ASSERT_TRUE(QDir().mkpath(folder));
-        const QString file = folder
-                             + QStringLiteral("/layout-%1x%2-%3.png").arg(pixels.width()).arg(pixels.height()).arg(what);
+        const QString file =
+            folder + QStringLiteral("/layout-%1x%2-%3.png").arg(pixels.width()).arg(pixels.height()).arg(what);
         EXPECT_TRUE(window->screen()->grabWindow(0).save(file)) << file.toStdString();
     }
 
@@ -323,8 +328,7 @@ protected:
 };
 
 class WindowLayoutInEveryLanguage : public WindowLayoutTest, public testing::WithParamInterface<const char *>
-{
-};
+{};
 
 // The screen names the tests, so the two builds of this table report apart.
 using ORVA_LAYOUT_SCREEN = WindowLayoutTest;
@@ -335,8 +339,8 @@ TEST_P(WindowLayoutInEveryLanguage, EveryStateFitsTheScreen)
 {
     ASSERT_TRUE(scaled);
     openWindow(QString::fromLatin1(GetParam()));
-    for (const LinkCase c : {LinkCase::None, LinkCase::Unpaired, LinkCase::PairingFailed, LinkCase::Online,
-                             LinkCase::PickedByMixer}) {
+    for (const LinkCase c :
+         {LinkCase::None, LinkCase::Unpaired, LinkCase::PairingFailed, LinkCase::Online, LinkCase::PickedByMixer}) {
         setLinkCase(c);
         if (HasFatalFailure())
             return;

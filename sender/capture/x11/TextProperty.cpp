@@ -19,14 +19,14 @@ const QChar kReplacement(0xfffd);
 struct CharacterSet
 {
     enum Kind {
-        Unknown,    // characters become U+FFFD
+        Unknown,     // characters become U+FFFD
         UnknownPair, // 94x94 set: each pair of bytes becomes U+FFFD
-        Ascii,      // as they are
-        JisRoman,   // ASCII with yen sign and overline
-        SingleByte, // 96-character set: bytes with the high bit set, in `encoding`
-        Katakana,   // JIS X 0201 katakana: EUC-JP's 0x8E prefix
-        DoubleByte, // 94x94 set: byte pairs with the high bit set, in `encoding`
-        Jis0212,    // JIS X 0212: EUC-JP's 0x8F prefix
+        Ascii,       // as they are
+        JisRoman,    // ASCII with yen sign and overline
+        SingleByte,  // 96-character set: bytes with the high bit set, in `encoding`
+        Katakana,    // JIS X 0201 katakana: EUC-JP's 0x8E prefix
+        DoubleByte,  // 94x94 set: byte pairs with the high bit set, in `encoding`
+        Jis0212,     // JIS X 0212: EUC-JP's 0x8F prefix
     };
     Kind kind = Unknown;
     const char *encoding = nullptr;
@@ -168,10 +168,7 @@ public:
     }
 
 private:
-    char at(qsizetype offset) const
-    {
-        return m_at + offset < m_bytes.size() ? m_bytes[m_at + offset] : char(0);
-    }
+    char at(qsizetype offset) const { return m_at + offset < m_bytes.size() ? m_bytes[m_at + offset] : char(0); }
 
     void control(unsigned char byte)
     {
