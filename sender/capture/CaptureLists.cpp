@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
+#include <QWindow>
 
 namespace orva::sender {
 
@@ -28,8 +30,13 @@ QList<WindowInfo> listWindows()
     const auto connection = x11::XcbConnection::open(nullptr);
     if (!connection)
         return windows;
+    // This program's own windows are no target: sending them would show the sender itself.
+    QSet<xcb_window_t> own;
+    for (const QWindow *window : QGuiApplication::topLevelWindows())
+        if (window->handle())
+            own.insert(xcb_window_t(window->winId()));
     for (const x11::ClientWindow &window : x11::clientWindows(*connection))
-        if (isListedWindowTitle(window.title))
+        if (!own.contains(window.id) && isListedWindowTitle(window.title))
             windows.append(WindowInfo{window.title, QString()});
     return windows;
 }

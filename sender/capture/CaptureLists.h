@@ -23,7 +23,8 @@ struct WindowInfo
 
 // The application's screens, in its order.
 QList<DisplayInfo> listDisplays();
-// The capturable windows in the platform's order, without placeholder or blank titles.
+// The capturable windows in the platform's order, without placeholder or blank titles
+// and without this program's own windows.
 QList<WindowInfo> listWindows();
 
 } // namespace orva::sender

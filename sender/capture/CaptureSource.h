@@ -15,13 +15,17 @@ public:
 
     // Starts from the stopped state (a running source is stopped first). `fps` is a wish:
     // sources that cannot pace themselves deliver as fast as the platform does. When sound
-    // is asked for but cannot be had, start still succeeds and note() says why.
+    // is asked for but cannot be had, start still succeeds and soundNote() says why.
     virtual bool start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame, AudioCallback onAudio,
                        QString *error) = 0;
     // After this returns, no callback of the previous start runs any more.
     virtual void stop() = 0;
-    // The last problem worth showing next to the status; empty when there is none.
+    // The last problem with the picture worth showing next to the status; empty when there
+    // is none.
     virtual QString note() const = 0;
+    // Why the computer's sound asked for at start is missing (the picture goes on without
+    // it); empty when it comes. Sources that never carry the computer's sound have none.
+    virtual QString soundNote() const { return {}; }
     // True when the pictures are the real screen (and may need the user's permission).
     virtual bool capturesScreen() const = 0;
     // Asked (on the source's thread) before each picture: while it says no, a source that

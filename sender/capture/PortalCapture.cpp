@@ -58,11 +58,12 @@ bool PortalCapture::start(const CaptureTarget &target, int fps, bool audio, Fram
     qInfo("ORVA Riradi Dezuro: asking the desktop's screen-cast portal for a %s%s",
           target.kind == CaptureKind::Window ? "window" : "screen", token.isEmpty() ? "" : " (the earlier choice)");
     m_portal->open(types, token);
+    m_soundNote.clear();
     if (audio) {
         QString problem;
         m_loopback = startSystemSound(std::move(onAudio), &problem);
         if (!m_loopback)
-            setNote(problem);
+            m_soundNote = problem;
     }
     return true;
 }
@@ -125,6 +126,13 @@ void PortalCapture::stop()
 QString PortalCapture::note() const
 {
     return m_note;
+}
+
+QString PortalCapture::soundNote() const
+{
+    if (!m_soundNote.isEmpty())
+        return m_soundNote;
+    return m_loopback ? m_loopback->note() : QString();
 }
 
 bool PortalCapture::capturesScreen() const

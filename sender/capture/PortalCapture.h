@@ -39,6 +39,7 @@ public:
                QString *error) override;
     void stop() override;
     QString note() const override;
+    QString soundNote() const override;
     bool capturesScreen() const override;
 
     // The settings key of the desktop's restore token for a target of this kind.
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<wayland::ScreenCastPortal> m_portal;
     std::unique_ptr<wayland::PipeWireStream> m_stream;
     std::unique_ptr<vamu::platform::LoopbackCapture> m_loopback;
+    QString m_soundNote; // why m_loopback could not start
     QString m_note;
 };
 

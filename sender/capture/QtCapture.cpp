@@ -72,11 +72,14 @@ void QtCapture::setFrameDemand(std::function<bool()> wanted)
 
 QString QtCapture::note() const
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_note.isEmpty())
-            return m_note;
-    }
+    std::lock_guard lock(m_mutex);
+    return m_note;
+}
+
+QString QtCapture::soundNote() const
+{
+    if (!m_soundNote.isEmpty())
+        return m_soundNote;
     // The sound server going away while sending shows too.
     return m_loopback ? m_loopback->note() : QString();
 }
@@ -151,8 +154,7 @@ void QtCapture::startSound(AudioCallback onAudio)
 {
     QString problem;
     m_loopback = startSystemSound(std::move(onAudio), &problem);
-    if (!m_loopback)
-        setNote(problem);
+    m_soundNote = m_loopback ? QString() : problem;
 }
 
 void QtCapture::stop()
@@ -161,6 +163,7 @@ void QtCapture::stop()
         m_loopback->stop();
         m_loopback.reset();
     }
+    m_soundNote.clear();
     {
         std::lock_guard lock(m_mutex);
         m_stopRequested = true;

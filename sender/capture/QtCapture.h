@@ -35,6 +35,7 @@ public:
                QString *error) override;
     void stop() override;
     QString note() const override;
+    QString soundNote() const override;
     bool capturesScreen() const override;
     void setFrameDemand(std::function<bool()> wanted) override;
 
@@ -63,6 +64,7 @@ private:
 
     std::function<bool()> m_wanted;
     std::unique_ptr<vamu::platform::LoopbackCapture> m_loopback;
+    QString m_soundNote; // why m_loopback could not start
     std::thread m_worker;
     mutable std::mutex m_mutex; // guards the stop flag's wake-up and the note
     std::condition_variable m_wake;

@@ -6,6 +6,7 @@
 #include "sender/core/ApplicationIdentity.h"
 #include "vamu/omt/OmtSender.h"
 #include "vamu/omt/OmtSourceName.h"
+#include "vamu/platform/dnssd/AvahiBackend.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -49,6 +50,7 @@ SenderCore::SenderCore(std::unique_ptr<CaptureSource> source, QObject *parent)
     connect(m_omt.get(), &vamu::omt::OmtSender::connectionsChanged, this, &SenderCore::updateStatus,
             Qt::QueuedConnection);
     connect(m_omt.get(), &vamu::omt::OmtSender::tallyChanged, this, &SenderCore::updateStatus, Qt::QueuedConnection);
+    connect(m_omt.get(), &vamu::omt::OmtSender::announcementChanged, this, &SenderCore::onAnnouncementChanged);
 }
 
 SenderCore::~SenderCore()
@@ -242,6 +244,9 @@ bool SenderCore::startStream(QString *error)
         return false;
     }
     startPump();
+    // DNS-SD answers later, through onAnnouncementChanged.
+    m_announcement = m_advertise ? Announcement::Pending : Announcement::Off;
+    m_announcementText.clear();
     m_sending = true;
     {
         std::lock_guard lock(m_statusMutex);
@@ -257,6 +262,8 @@ void SenderCore::stopStream()
     if (m_source && (m_sending || !m_previewRunning))
         m_source->stop();
     m_omt->stop();
+    m_announcement = Announcement::Off;
+    m_announcementText.clear();
     if (m_sending) {
         clearLatestFrame();
         m_sending = false;
@@ -293,6 +300,7 @@ void SenderCore::updateStatus()
     const qint64 now = coreClockNs();
     const auto tally = m_omt->tally();
     const QString note = m_source ? m_source->note() : QString();
+    const QString soundNote = m_source && m_sending && m_settings.audio ? m_source->soundNote() : QString();
     {
         std::lock_guard lock(m_statusMutex);
         const double dt = std::max(double(now - m_timeBaselineNs) / 1e9, 0.001);
@@ -308,11 +316,28 @@ void SenderCore::updateStatus()
             m_status.mbps = 0.0;
         }
         m_status.note = note;
+        m_status.soundNote = soundNote;
+        m_status.announcement = m_announcement;
+        m_status.announcementText = m_announcementText;
         m_framesBaseline = m_framesSent;
         m_bytesBaseline = stats.bytesSent;
         m_timeBaselineNs = now;
     }
     emit statusChanged();
+}
+
+void SenderCore::onAnnouncementChanged(bool announced, const QString &text)
+{
+    if (!m_sending)
+        return; // an answer for a stream that has ended
+    if (announced)
+        m_announcement = Announcement::Announced;
+    else if (vamu::platform::dnssd::AvahiBackend::meansNoDaemon(text))
+        m_announcement = Announcement::NoDaemon;
+    else
+        m_announcement = Announcement::Failed;
+    m_announcementText = text;
+    updateStatus();
 }
 
 void SenderCore::startPump()

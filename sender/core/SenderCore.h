@@ -66,6 +66,7 @@ private:
     bool startPreviewCapture();
     void stopPreviewCapture();
     void updateStatus();
+    void onAnnouncementChanged(bool announced, const QString &text);
     void startPump();
     void removePump();
     void storeFrame(const CapturedFrame &frame);
@@ -93,6 +94,8 @@ private:
 
     mutable std::mutex m_statusMutex;
     SenderStatus m_status;
+    Announcement m_announcement = Announcement::Off;
+    QString m_announcementText;
     qint64 m_framesSent = 0;
     qint64 m_framesBaseline = 0;
     qint64 m_bytesBaseline = 0;

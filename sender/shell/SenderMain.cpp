@@ -4,7 +4,7 @@
 #include "sender/capture/PortalCapture.h"
 #include "sender/core/SenderCore.h"
 #include "sender/core/ApplicationIdentity.h"
-#include "sender/shell/Autostart.h"
+#include "sender/system/Autostart.h"
 #include "sender/shell/CommandLine.h"
 #include "sender/shell/LinkSetup.h"
 #include "sender/shell/OpenFileLimit.h"

@@ -35,13 +35,17 @@ void StatusLog::onStatusChanged()
                 : QStringLiteral("no picture yet");
         const char *tally = status.onProgram ? (status.onPreview ? "program+preview" : "program")
                                              : (status.onPreview ? "preview" : "none");
+        QString notes;
+        if (!status.note.isEmpty())
+            notes += QStringLiteral(", ") + status.note;
+        if (!status.soundNote.isEmpty())
+            notes += QStringLiteral(", no sound: ") + status.soundNote;
         m_log->write(QtInfoMsg,
                      QString::asprintf("ORVA Riradi Dezuro: %s, receivers %d, tally %s, %s, %.1f fps, %.2f Mb/s, "
-                                       "encode %.2f ms, %lld encoded%s%s",
+                                       "encode %.2f ms, %lld encoded%s",
                                        status.sending ? "sending" : "not sending", status.receivers, tally,
                                        qUtf8Printable(picture), status.fps, status.mbps, stats.encodeMs,
-                                       static_cast<long long>(stats.videoEncodes), status.note.isEmpty() ? "" : ", ",
-                                       qUtf8Printable(status.note)));
+                                       static_cast<long long>(stats.videoEncodes), qUtf8Printable(notes)));
         m_lastRateLineMs = nowMs;
     }
     m_last = status;

@@ -3,12 +3,13 @@
 #include "sender/core/SenderCore.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/link/OrvaLink.h"
-#include "sender/shell/Autostart.h"
+#include "sender/system/Autostart.h"
 #include "sender/ui/AboutBox.h"
 #include "sender/ui/LinkPanel.h"
-#include "sender/ui/TargetComboBox.h"
+#include "sender/ui/StatusTexts.h"
 #include "sender/ui/Theme.h"
 #include "sender/ui/UiLanguage.h"
+#include "sender/ui/WindowFit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,7 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
-#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QSpinBox>
 #include <QToolButton>
@@ -37,27 +38,8 @@ namespace {
 constexpr int kMaxNameLength = 48;
 constexpr int kMaxRegionCoordinate = 16384;
 constexpr int kMinRegionSide = 16;
-constexpr int kShownTitleLength = 60;
 constexpr int kTargetListChars = 28;
-const QRect kDefaultRegion(0, 0, 1280, 720);
-
-// The first characters of a title for a list entry, never ending in half a surrogate pair.
-QString shownTitle(const QString &title)
-{
-    if (title.size() <= kShownTitleLength)
-        return title;
-    int length = kShownTitleLength;
-    if (title.at(length - 1).isHighSurrogate())
-        --length;
-    return title.left(length);
-}
-
-QString windowEntryLabel(const WindowInfo &window)
-{
-    if (window.applicationName.isEmpty() || window.title.startsWith(window.applicationName))
-        return window.title;
-    return window.applicationName + QStringLiteral(" — ") + window.title;
-}
+constexpr int kMinimumWidth = 440;
 
 QHBoxLayout *radioRow(QRadioButton *first, QRadioButton *second)
 {
@@ -113,25 +95,39 @@ SenderWindow::~SenderWindow()
 void SenderWindow::buildWidgets()
 {
     setWindowIcon(appIcon());
-    setMinimumWidth(440);
 
-    m_outer = new QVBoxLayout(this);
+    // Everything scrolls when the screen is lower than the window wants to be.
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    // The keyboard starts at the first control; the area still scrolls to whichever
+    // control the focus moves to.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    frame->addWidget(m_scroll);
+    auto *contents = new QWidget;
+    contents->setMinimumWidth(kMinimumWidth);
+
+    m_outer = new QVBoxLayout(contents);
     m_outer->setContentsMargins(16, 14, 16, 12);
     m_outer->setSpacing(10);
 
     auto *header = new QHBoxLayout;
-    m_icon = new QLabel(this);
+    m_icon = new QLabel(contents);
     m_icon->setPixmap(appIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
-    m_title = new QLabel(this);
+    m_title = new QLabel(contents);
     m_title->setObjectName(QStringLiteral("title"));
-    m_badge = new QLabel(this);
+    m_badge = new QLabel(contents);
     m_badge->setObjectName(QStringLiteral("badge"));
+    // A pill as high as its text, whatever height the row gets.
+    m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(m_icon, 0);
     header->addWidget(m_title, 1);
-    header->addWidget(m_badge, 0);
+    header->addWidget(m_badge, 0, Qt::AlignVCenter);
     m_outer->addLayout(header);
 
-    m_banner = new QLabel(this);
+    m_banner = new QLabel(contents);
     m_banner->setObjectName(QStringLiteral("orvaBanner"));
     m_banner->setAlignment(Qt::AlignCenter);
     m_banner->setStyleSheet(QStringLiteral("QLabel#orvaBanner { background: #c8222b; color: white; border-radius: 6px; "
@@ -139,47 +135,56 @@ void SenderWindow::buildWidgets()
     m_banner->hide();
     m_outer->addWidget(m_banner);
 
-    m_linkPanel = new LinkPanel(this);
+    m_linkPanel = new LinkPanel(contents);
     m_outer->addWidget(m_linkPanel);
 
-    m_outer->addWidget(buildSettingsPanel());
+    m_outer->addWidget(buildSettingsPanel(contents));
 
-    m_advancedButton = new QToolButton(this);
+    m_advancedButton = new QToolButton(contents);
     m_advancedButton->setCheckable(true);
     m_advancedButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_advancedButton->setArrowType(Qt::RightArrow);
     m_outer->addWidget(m_advancedButton, 0, Qt::AlignLeft);
-    m_outer->addWidget(buildAdvancedPanel());
+    m_outer->addWidget(buildAdvancedPanel(contents));
 
-    m_send = new QPushButton(this);
+    m_send = new QPushButton(contents);
     m_send->setObjectName(QStringLiteral("send"));
     m_send->setCursor(Qt::PointingHandCursor);
     m_outer->addWidget(m_send);
-    m_status = new QLabel(this);
+    // The status and the hint wrap at the window's width and never widen it, so their
+    // changing texts (the rates every half second) leave the window's width alone.
+    m_status = new QLabel(contents);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Names, notes and error texts come from outside: never read as markup.
     m_status->setTextFormat(Qt::PlainText);
     m_outer->addWidget(m_status);
-    m_hint = new QLabel(this);
+    m_hint = new QLabel(contents);
     m_hint->setObjectName(QStringLiteral("dim"));
     m_hint->setWordWrap(true);
+    m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_outer->addWidget(m_hint);
+    // Height the user gives the window beyond the contents' goes here, not into the rows.
+    m_outer->addStretch(1);
 
     auto *bottom = new QHBoxLayout;
-    m_language = new QComboBox(this);
+    m_language = new QComboBox(contents);
     // Follows its texts when the language changes ("System Language", "Systemsprache").
     m_language->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_about = new QPushButton(this);
+    m_about = new QPushButton(contents);
     bottom->addWidget(m_language);
     bottom->addStretch();
     bottom->addWidget(m_about);
     m_outer->addLayout(bottom);
+
+    m_scroll->setWidget(contents);
+    m_fit = new WindowFit(this, m_scroll);
 }
 
-QFrame *SenderWindow::buildSettingsPanel()
+QFrame *SenderWindow::buildSettingsPanel(QWidget *contents)
 {
-    QFrame *panel = panelFrame(this);
+    QFrame *panel = panelFrame(contents);
     m_form = new QFormLayout(panel);
     m_form->setContentsMargins(12, 12, 12, 12);
     m_form->setHorizontalSpacing(14);
@@ -235,9 +240,9 @@ QFrame *SenderWindow::buildSettingsPanel()
     return panel;
 }
 
-QFrame *SenderWindow::buildAdvancedPanel()
+QFrame *SenderWindow::buildAdvancedPanel(QWidget *contents)
 {
-    m_advancedPanel = panelFrame(this);
+    m_advancedPanel = panelFrame(contents);
     auto *form = new QFormLayout(m_advancedPanel);
     form->setContentsMargins(12, 10, 12, 10);
     m_orvaOnlyLabel = new QLabel(m_advancedPanel);
@@ -311,52 +316,7 @@ void SenderWindow::loadFromSettings()
 
 void SenderWindow::reloadTargets()
 {
-    if (m_lists.desktopChooses) {
-        reloadDesktopChosenTargets();
-        return;
-    }
-    const CaptureTarget t = m_core->settings().target;
-    const QSignalBlocker quiet(m_target);
-    m_target->clear();
-
-    for (const DisplayInfo &display : m_lists.displays())
-        m_target->addItem(
-            tr("디스플레이 %1 (%2×%3)").arg(display.index + 1).arg(display.size.width()).arg(display.size.height()),
-            targetToString({CaptureKind::Display, display.index, {}, {}}));
-    for (const WindowInfo &window : m_lists.windows())
-        m_target->addItem(tr("창: %1").arg(shownTitle(windowEntryLabel(window))),
-                          targetToString({CaptureKind::Window, 0, window.title, {}}));
-
-    CaptureTarget region{CaptureKind::Region, t.display, {}, kDefaultRegion};
-    if (t.kind == CaptureKind::Region)
-        region.region = t.region;
-    m_target->addItem(tr("영역 지정 (디스플레이 %1)").arg(t.display + 1), targetToString(region));
-
-    const int found = m_target->findData(targetToString(t), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (found >= 0) {
-        m_target->setCurrentIndex(found);
-    } else if (t.kind == CaptureKind::Region) {
-        m_target->setCurrentIndex(m_target->count() - 1);
-    } else if (t.kind == CaptureKind::Window) {
-        m_target->addItem(tr("창: %1 (열려 있지 않음)").arg(shownTitle(t.window)), targetToString(t));
-        m_target->setCurrentIndex(m_target->count() - 1);
-    } else {
-        m_target->setCurrentIndex(0);
-    }
-}
-
-// The desktop's dialog picks the screen or window, so a stored display number or window
-// title only says which kind to ask for.
-void SenderWindow::reloadDesktopChosenTargets()
-{
-    const CaptureTarget t = m_core->settings().target;
-    const QSignalBlocker quiet(m_target);
-    m_target->clear();
-    m_target->addItem(tr("화면 공유 창에서 고른 화면"), targetToString({CaptureKind::Display, 0, {}, {}}));
-    m_target->addItem(tr("화면 공유 창에서 고른 창"), targetToString({CaptureKind::Window, 0, {}, {}}));
-    const CaptureTarget region{CaptureKind::Region, 0, {}, t.kind == CaptureKind::Region ? t.region : kDefaultRegion};
-    m_target->addItem(tr("영역 지정 (화면 공유 창에서 고른 화면)"), targetToString(region));
-    m_target->setCurrentIndex(int(t.kind == CaptureKind::Window ? 1 : t.kind == CaptureKind::Region ? 2 : 0));
+    m_target->reload(m_lists, m_core->settings().target);
 }
 
 void SenderWindow::commitSettings()
@@ -403,28 +363,16 @@ void SenderWindow::onAdvancedToggled(bool open)
 {
     m_advancedPanel->setVisible(open);
     m_advancedButton->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    fitToContents();
 }
 
 void SenderWindow::setRegionRowVisible(bool visible)
 {
     m_form->setRowVisible(m_region, visible);
-    if (isVisible())
-        fitToContents();
 }
 
-// Not adjustSize: that caps a window at two thirds of the screen, which on a 768-pixel
-// high screen squeezes the form until its fields overlap.
 void SenderWindow::fitToContents()
 {
-    QLayout *contents = layout();
-    contents->activate();
-    QSize size = sizeHint().expandedTo(minimumSizeHint());
-    if (contents->hasHeightForWidth())
-        size.setHeight(std::max(size.height(), contents->totalHeightForWidth(size.width())));
-    if (const QScreen *where = screen())
-        size = size.boundedTo(where->availableGeometry().size());
-    resize(size);
+    m_fit->fit();
 }
 
 void SenderWindow::retranslate()
@@ -463,17 +411,9 @@ void SenderWindow::setLink(OrvaLink *link)
     m_link = link;
     // The panel follows the link's changes and pairing answers itself.
     m_linkPanel->setLink(link);
-    if (link) {
+    if (link)
         connect(link, &OrvaLink::changed, this, &SenderWindow::refreshStatus);
-        // The panel's rows come and go with the link's state; its wrapped texts set no
-        // minimum height, so the window follows them or the form's rows would overlap.
-        connect(link, &OrvaLink::changed, this, [this] {
-            if (isVisible())
-                fitToContents();
-        });
-    }
     refreshStatus();
-    fitToContents();
 }
 
 void SenderWindow::setSettingsProblem(const QString &problem)
@@ -491,16 +431,13 @@ void SenderWindow::refreshStatus()
 {
     const SenderStatus st = m_core->status();
 
-    if (!st.sending) {
-        m_badge->setText(tr("멈춤"));
+    m_badge->setText(StatusTexts::badge(st));
+    if (!st.sending)
         m_badge->setStyleSheet(QStringLiteral("background:#363c43; color:#c3c8ce;"));
-    } else if (st.onProgram) {
-        m_badge->setText(tr("방송 중"));
+    else if (st.onProgram)
         m_badge->setStyleSheet(QStringLiteral("background:#e52b2b; color:white;"));
-    } else {
-        m_badge->setText(tr("보내는 중"));
+    else
         m_badge->setStyleSheet(QStringLiteral("background:#c8222b; color:white;"));
-    }
 
     m_banner->setText(st.onProgram ? tr("● ORVA로 송출 중 · 방송 중") : tr("● ORVA로 송출 중"));
     m_banner->setVisible(m_link && m_link->remoteSending());
@@ -514,40 +451,10 @@ void SenderWindow::refreshStatus()
         m_send->style()->polish(m_send);
     }
 
-    m_status->setText(statusText());
-
-    QString hint;
-    if (st.sending && st.receivers == 0)
-        hint = tr("ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, "
-                  "방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.");
+    m_status->setText(StatusTexts::line(st, m_core->sendingName(), {m_failureText, m_settingsProblem}));
+    const QString hint = StatusTexts::hint(st);
     m_hint->setText(hint);
     m_hint->setVisible(!hint.isEmpty());
-}
-
-QString SenderWindow::statusText() const
-{
-    if (!m_failureText.isEmpty())
-        return tr("시작할 수 없습니다: %1").arg(m_failureText);
-    if (!m_settingsProblem.isEmpty())
-        return m_settingsProblem;
-    const SenderStatus st = m_core->status();
-    if (st.sending && !st.note.isEmpty())
-        return tr("화면을 가져오는 데 문제가 있습니다: %1").arg(st.note);
-    if (st.sending && st.receivers > 0) {
-        // One arg call: a "%2" in the stream name stays as it is.
-        QString text = tr("보내는 중: %1 · 받는 곳 %2 · %3×%4 · %5 fps · %6 Mbps")
-                           .arg(m_core->sendingName(), QString::number(st.receivers),
-                                QString::number(st.frameSize.width()), QString::number(st.frameSize.height()),
-                                QString::number(st.fps, 'f', 0), QString::number(st.mbps, 'f', 0));
-        if (st.onProgram)
-            text += QStringLiteral(" · ") + tr("ORVA에서 방송 중");
-        else if (st.onPreview)
-            text += QStringLiteral(" · ") + tr("ORVA 미리보기에 있음");
-        return text;
-    }
-    if (st.sending)
-        return tr("보내는 중: %1 · 받는 ORVA를 기다리는 중").arg(m_core->sendingName());
-    return tr("'보내기 시작'을 누르면 같은 네트워크의 ORVA 입력 목록에 이 화면이 나타납니다.");
 }
 
 // Whatever clicked the button (the user, the tray menu, the start-up option), the stored

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "sender/capture/CaptureLists.h"
+#include "sender/ui/TargetComboBox.h"
 
 #include <QPointer>
 #include <QWidget>
-
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -15,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QToolButton;
 class QVBoxLayout;
@@ -24,18 +23,7 @@ namespace orva::sender {
 class LinkPanel;
 class OrvaLink;
 class SenderCore;
-class TargetComboBox;
-
-// Where the target list comes from: the platform's displays and windows, or a fixed set
-// for tests.
-struct CaptureTargetLists
-{
-    std::function<QList<DisplayInfo>()> displays = listDisplays;
-    std::function<QList<WindowInfo>()> windows = listWindows;
-    // On Wayland the desktop's own dialog chooses what is shared: the list then offers the
-    // screen or the window the user picks there, and a region of that screen.
-    bool desktopChooses = false;
-};
+class WindowFit;
 
 // The application's one window: what to capture and how to send it. It keeps no state of
 // its own: every edit becomes a new settings record handed to the core at once, and
@@ -49,7 +37,8 @@ public:
     ~SenderWindow() override;
 
     void retranslate();
-    // Sizes the window to show all of its contents, limited only by the screen.
+    // Sizes the window to show all of its contents, limited only by the screen's available
+    // area; what does not fit then scrolls. Runs by itself whenever the contents change.
     void fitToContents();
     // The last failed start or start-with-system change, for the status line.
     QString failureText() const { return m_failureText; }
@@ -76,19 +65,17 @@ protected:
 
 private:
     void buildWidgets();
-    QFrame *buildSettingsPanel();
-    QFrame *buildAdvancedPanel();
+    QFrame *buildSettingsPanel(QWidget *contents);
+    QFrame *buildAdvancedPanel(QWidget *contents);
     void fillLanguages();
     void connectControls();
     void loadFromSettings();
     void reloadTargets();
-    void reloadDesktopChosenTargets();
     void commitSettings();
     void onAutostartClicked(bool enable);
     void onAdvancedToggled(bool open);
     void setRegionRowVisible(bool visible);
     void toggleSending();
-    QString statusText() const;
 
     SenderCore *m_core;
     CaptureTargetLists m_lists;
@@ -97,6 +84,8 @@ private:
     QString m_settingsProblem;
     QPointer<OrvaLink> m_link;
 
+    QScrollArea *m_scroll = nullptr;
+    WindowFit *m_fit = nullptr;
     QVBoxLayout *m_outer = nullptr;
     QLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;

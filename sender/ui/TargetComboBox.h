@@ -1,21 +1,49 @@
 #pragma once
 
+#include "sender/capture/CaptureLists.h"
+#include "sender/capture/CaptureTypes.h"
+
 #include <QComboBox>
+#include <QRect>
+
+#include <functional>
 
 namespace orva::sender {
 
-// The capture-target list. Windows open and close while the program runs, so the list is
-// rebuilt each time the user opens it: aboutToShowList comes just before the popup.
+// The rectangle a region target starts with.
+inline constexpr QRect kDefaultRegion{0, 0, 1280, 720};
+
+// Where the target list comes from: the platform's displays and windows, or a fixed set
+// for tests.
+struct CaptureTargetLists
+{
+    std::function<QList<DisplayInfo>()> displays = listDisplays;
+    std::function<QList<WindowInfo>()> windows = listWindows;
+    // On Wayland the desktop's own dialog chooses what is shared: the list then offers the
+    // screen or the window the user picks there, and a region of that screen.
+    bool desktopChooses = false;
+};
+
+// The capture-target list: displays, windows and a region, each entry's data the target
+// as text. Windows open and close while the program runs, so the list is rebuilt each
+// time the user opens it: aboutToShowList comes just before the popup.
 class TargetComboBox : public QComboBox
 {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
 
+    // Fills the list from `lists` in the current language, without signals, and selects
+    // the entry of `current`; a window that is not open stays listed, marked as such.
+    void reload(const CaptureTargetLists &lists, const CaptureTarget &current);
+
     void showPopup() override;
 
 signals:
     void aboutToShowList();
+
+private:
+    void reloadDesktopChosen(const CaptureTarget &current);
 };
 
 } // namespace orva::sender

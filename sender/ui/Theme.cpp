@@ -1,5 +1,6 @@
 #include "sender/ui/Theme.h"
 
+#include "sender/ui/ThemeStyle.h"
 #include "sender/ui/UiLanguage.h"
 
 #include <QApplication>
@@ -69,8 +70,11 @@ QPixmap transparentPixmap(int size)
 
 QString themeStyleSheet()
 {
+    // Text colours come from the palette, not from a rule for every widget, so disabled
+    // texts keep the palette's disabled colour. Qt paints the tray's balloon (under XEmbed
+    // trays) pale yellow whatever the palette says: its texts stay dark.
     return QStringLiteral(
-        "QWidget { color: #e8eaed; }"
+        "QBalloonTip QLabel { color: #000000; }"
         "QLabel#title { font-size: 17px; font-weight: 700; }"
         "QLabel#dim, QLabel#status { color: #8d959e; }"
         "QLabel#badge { border-radius: 10px; padding: 2px 10px; font-weight: 700; }"
@@ -138,7 +142,7 @@ void applyTheme(QApplication &app)
     QApplication::setFont(font);
 
     QApplication::setPalette(themePalette());
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new ThemeStyle);
     app.setStyleSheet(themeStyleSheet());
 }
 

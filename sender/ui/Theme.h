@@ -10,8 +10,8 @@ class QApplication;
 namespace orva::sender {
 
 // The one dark look of the program, whatever the system's theme: the embedded Korean
-// font followed by the language's system fonts, the palette, Fusion and the style
-// sheet. Run before any window exists and again after each language switch.
+// font followed by the language's system fonts, the palette, Fusion (with light button
+// icons) and the style sheet. Run before any window exists and again after each language switch.
 void applyTheme(QApplication &app);
 
 // The style sheet that styles widgets by their object names ("title", "badge", "send"...).

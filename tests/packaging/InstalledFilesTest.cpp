@@ -1,5 +1,5 @@
 #include "sender/core/ApplicationIdentity.h"
-#include "sender/shell/Autostart.h"
+#include "sender/system/Autostart.h"
 #include "sender/ui/Theme.h"
 
 #include <QDir>

@@ -88,7 +88,8 @@ TEST_F(ProgramCapture, RegionTargetSendsExactlyThatRectangle)
                                    x >= 160 && y >= 120 ? qRgb(240, 240, 240)
                                    : x >= 160           ? qRgb(40, 200, 40)
                                                         : qRgb(40, 40, 220));
-    TestWindow window(*connection, QStringLiteral("quadrants"), quadrants, QPoint(500, 300));
+    // Right of where the program's own window opens, so it never covers the region.
+    TestWindow window(*connection, QStringLiteral("quadrants"), quadrants, QPoint(900, 300));
     ASSERT_TRUE(window.waitUntilManaged());
     const QPoint at = window.positionOnRoot();
     store(QStringLiteral("target"), QStringLiteral("region:0:%1,%2,320,240").arg(at.x()).arg(at.y()));

@@ -22,6 +22,7 @@ public:
                orva::sender::AudioCallback onAudio, QString *error) override;
     void stop() override;
     QString note() const override { return noteText; }
+    QString soundNote() const override { return soundNoteText; }
     bool capturesScreen() const override { return true; }
 
     // Hands a picture to the current frame callback, as a capture thread would.
@@ -32,6 +33,7 @@ public:
     bool running = false;
     QString failNextStart; // non-empty: the next start fails with this text
     QString noteText;
+    QString soundNoteText;
 
 private:
     std::mutex m_lock;

@@ -75,9 +75,22 @@ void checkAboutBox(const char *language, const QString &heading, const QString &
     EXPECT_GT(colours.size(), 20);
     EXPECT_EQ(picture.pixel(2, picture.height() / 2), qRgb(0x1d, 0x21, 0x26));
 
-    // Close closes it.
+    // Close closes it; its icon, where the desktop gives buttons icons, shows on the dark button.
     auto *close = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close);
     ASSERT_NE(close, nullptr);
+    if (!close->icon().isNull()) {
+        const QImage icon = close->icon().pixmap(close->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+        int shown = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) {
+                const QRgb p = icon.pixel(x, y);
+                if (qAlpha(p) < 128)
+                    continue;
+                ++shown;
+                EXPECT_GT(qGray(p), 0xc0) << x << "," << y; // the button is #363c43
+            }
+        EXPECT_GT(shown, 4);
+    }
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);

@@ -1,4 +1,4 @@
-#include "sender/shell/Autostart.h"
+#include "sender/system/Autostart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,14 +148,34 @@ TEST_F(Autostart, WrittenDetectedAndRemoved)
     EXPECT_TRUE(folderContents().isEmpty());
 }
 
-TEST_F(Autostart, EntryWrittenByHandCounts)
+// A desktop's start-up settings turn an entry off without removing it; the box must
+// then show it off.
+TEST_F(Autostart, EntryTurnedOffByTheDesktopReadsAsOff)
 {
+    const struct
+    {
+        const char *entry;
+        bool enabled;
+    } cases[] = {
+        {"[Desktop Entry]\nType=Application\nName=x\nExec=x\n", true},
+        {"[Desktop Entry]\nExec=x\nHidden=true\n", false},
+        {"[Desktop Entry]\nExec=x\nHidden = True\n", false},
+        {"[Desktop Entry]\nExec=x\nHidden=false\n", true},
+        {"[Desktop Entry]\nExec=x\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nExec=x\nX-GNOME-Autostart-enabled=true\n", true},
+        // Only the main group counts; comments and localised keys say nothing.
+        {"[Desktop Entry]\nExec=x\n[Desktop Action quiet]\nHidden=true\n", true},
+        {"[Desktop Entry]\n# Hidden=true\nHidden[de]=true\nExec=x\n", true},
+    };
     QDir().mkpath(autostartFolder());
-    QFile file(autostartEntryPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Desktop Entry]\nType=Application\nName=x\nExec=x\n");
-    file.close();
-    EXPECT_TRUE(isAutostartEnabled());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        QFile file(autostartEntryPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.entry);
+        file.close();
+        EXPECT_EQ(isAutostartEnabled(), c.enabled);
+    }
 }
 
 TEST_F(Autostart, AwkwardProgramPathsStayOneArgument)

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -45,8 +46,10 @@ protected:
     QLabel *label(const char *name, int index = 0) const
     {
         QList<QLabel *> found;
+        // The window's own labels sit on its scrolling contents, not inside its panels.
+        const QWidget *contents = window->findChild<QScrollArea *>()->widget();
         for (QLabel *l : window->findChildren<QLabel *>())
-            if (l->objectName() == QLatin1String(name) && l->parentWidget() == window.get())
+            if (l->objectName() == QLatin1String(name) && l->parentWidget() == contents)
                 found.append(l);
         return found.value(index);
     }
@@ -185,4 +188,37 @@ TEST_F(SenderWindowStatusTest, FailedStartStaysInFrontUntilTheNextClick)
     EXPECT_FALSE(core->isSending());
     EXPECT_FALSE(core->settings().resume);
     EXPECT_EQ(changed.count(), 3);
+}
+
+// Without a sound server the picture still goes out: the status says the sound is
+// missing, not that the screen cannot be captured.
+TEST_F(SenderWindowStatusTest, MissingSoundIsReportedAsMissingSound)
+{
+    SenderSettings settings = core->settings();
+    settings.audio = true;
+    core->applySettings(settings);
+    capture->soundNoteText = QStringLiteral("no PulseAudio or PipeWire server answers");
+    clickSend();
+    ASSERT_TRUE(core->isSending());
+    EXPECT_TRUE(waitForStatus(
+        QRegularExpression(QStringLiteral("^보내는 중: .* · 이 컴퓨터의 소리를 가져올 수 없어 소리 없이 보냅니다: "
+                                          "no PulseAudio or PipeWire server answers$"))))
+        << status().toStdString();
+    EXPECT_FALSE(status().contains(QStringLiteral("화면을 가져오는 데")));
+    EXPECT_EQ(hint()->text(), kFirewallHint);
+    // With receivers it is said after the rest.
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    capture->push(picture);
+    ASSERT_TRUE(addReceivers(1));
+    EXPECT_TRUE(waitForStatus(QRegularExpression(QStringLiteral("Mbps · 소리 없음$")))) << status().toStdString();
+    receivers.clear();
+
+    // Without sound asked for, whatever the source says about sound is no news.
+    clickSend();
+    settings.audio = false;
+    core->applySettings(settings);
+    clickSend();
+    EXPECT_TRUE(waitForStatus(QRegularExpression(QStringLiteral("받는 ORVA를 기다리는 중$"))))
+        << status().toStdString();
 }

@@ -1,7 +1,7 @@
 #include "sender/capture/PatternCapture.h"
 #include "sender/core/SenderCore.h"
 #include "sender/core/SenderSettings.h"
-#include "sender/shell/Autostart.h"
+#include "sender/system/Autostart.h"
 #include "sender/shell/WindowAssembly.h"
 #include "sender/ui/SenderWindow.h"
 #include "sender/ui/TargetComboBox.h"

@@ -36,7 +36,7 @@ bool near(QRgb a, QRgb b, int tolerance = 6)
 TEST(Theme, StyleSheetIsTheTwentyTwoRules)
 {
     const char *rules[] = {
-        "QWidget { color: #e8eaed; }",
+        "QBalloonTip QLabel { color: #000000; }",
         "QLabel#title { font-size: 17px; font-weight: 700; }",
         "QLabel#dim, QLabel#status { color: #8d959e; }",
         "QLabel#badge { border-radius: 10px; padding: 2px 10px; font-weight: 700; }",
@@ -68,7 +68,7 @@ TEST(Theme, StyleSheetIsTheTwentyTwoRules)
     for (const char *rule : rules)
         expected += QString::fromLatin1(rule);
     EXPECT_EQ(themeStyleSheet(), expected);
-    EXPECT_EQ(themeStyleSheet().size(), 1698);
+    EXPECT_EQ(themeStyleSheet().size(), 1709);
 }
 
 TEST(Theme, PaletteRoles)

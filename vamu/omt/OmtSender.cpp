@@ -95,8 +95,10 @@ bool OmtSender::start(const OmtSenderConfig &config, QString *error)
         OmtDiscovery *discovery = OmtDiscovery::instance();
         m_announcement = connect(discovery, &OmtDiscovery::announcementChanged, this,
                                  [this](int id, bool announced, const QString &text) {
-                                     if (id != 0 && id == m_registrationId)
-                                         logAnnouncement(announced, text);
+                                     if (id == 0 || id != m_registrationId)
+                                         return;
+                                     logAnnouncement(announced, text);
+                                     emit announcementChanged(announced, text);
                                  });
         m_registrationId = discovery->registerSource(m_fullName, m_port, txt);
     }

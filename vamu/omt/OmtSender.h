@@ -64,6 +64,8 @@ public:
 signals:
     void connectionsChanged(int count);
     void tallyChanged(bool preview, bool program);
+    // What became of the DNS-SD announcement, each time it changes (see OmtDiscovery).
+    void announcementChanged(bool announced, const QString &text);
 
 private:
     int chooseQuality() const;

@@ -1,5 +1,7 @@
 #include "sender/capture/x11/X11WindowList.h"
 
+#include "sender/capture/x11/TextProperty.h"
+
 #include <vector>
 
 namespace orva::sender::x11 {
@@ -11,17 +13,27 @@ namespace {
 constexpr uint32_t kMaxClientListWords = 65536;
 constexpr uint32_t kMaxTitleWords = 1024;
 
-QString titleFrom(const xcb_get_property_reply_t *reply, xcb_atom_t utf8String)
+struct TextTypes
+{
+    xcb_atom_t utf8String;
+    xcb_atom_t compoundText;
+};
+
+// A title as the property's type says it is encoded.
+QString titleFrom(const xcb_get_property_reply_t *reply, const TextTypes &types)
 {
     if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8)
         return {};
-    const auto *data = static_cast<const char *>(xcb_get_property_value(reply));
-    const int length = xcb_get_property_value_length(reply);
-    if (reply->type == utf8String)
-        return QString::fromUtf8(data, length);
-    if (reply->type == XCB_ATOM_STRING)
-        return QString::fromLatin1(data, length);
-    return QString::fromLocal8Bit(data, length);
+    const QByteArrayView bytes(static_cast<const char *>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+    TextEncoding encoding = TextEncoding::Local;
+    if (reply->type == types.utf8String)
+        encoding = TextEncoding::Utf8;
+    else if (reply->type == XCB_ATOM_STRING)
+        encoding = TextEncoding::Latin1;
+    else if (reply->type == types.compoundText)
+        encoding = TextEncoding::CompoundText;
+    return decodeTextProperty(encoding, bytes);
 }
 
 } // namespace
@@ -32,6 +44,7 @@ QList<ClientWindow> clientWindows(const XcbConnection &connection)
     const xcb_atom_t clientList = connection.atom("_NET_CLIENT_LIST");
     const xcb_atom_t wmName = connection.atom("_NET_WM_NAME");
     const xcb_atom_t utf8String = connection.atom("UTF8_STRING");
+    const TextTypes types{utf8String, connection.atom("COMPOUND_TEXT")};
     QList<ClientWindow> windows;
     if (clientList == XCB_ATOM_NONE)
         return windows;
@@ -61,9 +74,9 @@ QList<ClientWindow> clientWindows(const XcbConnection &connection)
             XcbReply<xcb_get_property_reply_t> old(xcb_get_property_reply(c, oldNames[size_t(i)], nullptr));
             if (!net && !old)
                 continue; // gone between the list and the question
-            QString title = titleFrom(net.get(), utf8String);
+            QString title = titleFrom(net.get(), types);
             if (title.isEmpty())
-                title = titleFrom(old.get(), utf8String);
+                title = titleFrom(old.get(), types);
             windows.append(ClientWindow{ids[i], number, title});
         }
     }

@@ -15,8 +15,8 @@ struct ClientWindow
 };
 
 // The window manager's client list (_NET_CLIENT_LIST) of every X screen, in its order,
-// each with its title: _NET_WM_NAME (UTF-8), else WM_NAME. Titles are as the windows
-// set them; filtering is the caller's business. Empty without an EWMH window manager.
+// each with its title: _NET_WM_NAME (UTF-8), else WM_NAME decoded as its type says
+// (UTF8_STRING, STRING, COMPOUND_TEXT). Filtering is the caller's business. Empty without an EWMH window manager.
 QList<ClientWindow> clientWindows(const XcbConnection &connection);
 
 } // namespace orva::sender::x11

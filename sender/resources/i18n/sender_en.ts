@@ -4,6 +4,30 @@
 <context>
     <name>orva::sender::SenderWindow</name>
     <message>
+        <source>소리 없음</source>
+        <translation>no sound</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · ORVA 목록에 알릴 수 없습니다: 이 컴퓨터의 mDNS 서비스(avahi-daemon)가 실행 중이 아닙니다</source>
+        <translation>Sending: %1 · cannot be announced to ORVA: the mDNS service (avahi-daemon) is not running on this computer</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · ORVA 목록에 알릴 수 없습니다: %2</source>
+        <translation>Sending: %1 · cannot be announced to ORVA: %2</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · 이 컴퓨터의 소리를 가져올 수 없어 소리 없이 보냅니다: %2</source>
+        <translation>Sending: %1 · without sound, this computer's sound cannot be captured: %2</translation>
+    </message>
+    <message>
+        <source>avahi-daemon을 시작하면 (sudo systemctl enable --now avahi-daemon) 같은 네트워크의 ORVA 목록에 나타납니다.</source>
+        <translation>Start avahi-daemon (sudo systemctl enable --now avahi-daemon) and this source appears in the ORVA list on the same network.</translation>
+    </message>
+    <message>
+        <source>알리지 못하는 동안에는 ORVA 목록에 나오지 않습니다. avahi-daemon이 실행 중인지, 시스템 로그에 오류가 있는지 확인하세요.</source>
+        <translation>Until it is announced, this source is not in the ORVA list. Check that avahi-daemon is running and look for errors in the system log.</translation>
+    </message>
+    <message>
         <source>화면 공유 창에서 고른 화면</source>
         <translation>The screen chosen in the sharing dialog</translation>
     </message>

@@ -4,6 +4,30 @@
 <context>
     <name>orva::sender::SenderWindow</name>
     <message>
+        <source>소리 없음</source>
+        <translation>sin sonido</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · ORVA 목록에 알릴 수 없습니다: 이 컴퓨터의 mDNS 서비스(avahi-daemon)가 실행 중이 아닙니다</source>
+        <translation>Enviando: %1 · no se puede anunciar a ORVA: el servicio mDNS (avahi-daemon) no se está ejecutando en este equipo</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · ORVA 목록에 알릴 수 없습니다: %2</source>
+        <translation>Enviando: %1 · no se puede anunciar a ORVA: %2</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · 이 컴퓨터의 소리를 가져올 수 없어 소리 없이 보냅니다: %2</source>
+        <translation>Enviando: %1 · sin sonido, no se puede capturar el sonido de este equipo: %2</translation>
+    </message>
+    <message>
+        <source>avahi-daemon을 시작하면 (sudo systemctl enable --now avahi-daemon) 같은 네트워크의 ORVA 목록에 나타납니다.</source>
+        <translation>Inicie avahi-daemon (sudo systemctl enable --now avahi-daemon) y esta fuente aparecerá en la lista de ORVA de la misma red.</translation>
+    </message>
+    <message>
+        <source>알리지 못하는 동안에는 ORVA 목록에 나오지 않습니다. avahi-daemon이 실행 중인지, 시스템 로그에 오류가 있는지 확인하세요.</source>
+        <translation>Mientras no se anuncie, esta fuente no aparece en la lista de ORVA. Compruebe que avahi-daemon se está ejecutando y busque errores en el registro del sistema.</translation>
+    </message>
+    <message>
         <source>화면 공유 창에서 고른 화면</source>
         <translation>Pantalla elegida en el diálogo de compartir</translation>
     </message>

@@ -4,6 +4,30 @@
 <context>
     <name>orva::sender::SenderWindow</name>
     <message>
+        <source>소리 없음</source>
+        <translation>sans son</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · ORVA 목록에 알릴 수 없습니다: 이 컴퓨터의 mDNS 서비스(avahi-daemon)가 실행 중이 아닙니다</source>
+        <translation>Envoi : %1 · impossible de l'annoncer à ORVA : le service mDNS (avahi-daemon) ne tourne pas sur cet ordinateur</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · ORVA 목록에 알릴 수 없습니다: %2</source>
+        <translation>Envoi : %1 · impossible de l'annoncer à ORVA : %2</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · 이 컴퓨터의 소리를 가져올 수 없어 소리 없이 보냅니다: %2</source>
+        <translation>Envoi : %1 · sans son, le son de cet ordinateur ne peut pas être capté : %2</translation>
+    </message>
+    <message>
+        <source>avahi-daemon을 시작하면 (sudo systemctl enable --now avahi-daemon) 같은 네트워크의 ORVA 목록에 나타납니다.</source>
+        <translation>Démarrez avahi-daemon (sudo systemctl enable --now avahi-daemon) et cette source apparaîtra dans la liste d'ORVA sur le même réseau.</translation>
+    </message>
+    <message>
+        <source>알리지 못하는 동안에는 ORVA 목록에 나오지 않습니다. avahi-daemon이 실행 중인지, 시스템 로그에 오류가 있는지 확인하세요.</source>
+        <translation>Tant qu'elle n'est pas annoncée, cette source n'apparaît pas dans la liste d'ORVA. Vérifiez qu'avahi-daemon tourne et cherchez des erreurs dans le journal système.</translation>
+    </message>
+    <message>
         <source>화면 공유 창에서 고른 화면</source>
         <translation>Écran choisi dans la fenêtre de partage</translation>
     </message>

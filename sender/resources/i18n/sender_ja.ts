@@ -4,6 +4,30 @@
 <context>
     <name>orva::sender::SenderWindow</name>
     <message>
+        <source>소리 없음</source>
+        <translation>音声なし</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · ORVA 목록에 알릴 수 없습니다: 이 컴퓨터의 mDNS 서비스(avahi-daemon)가 실행 중이 아닙니다</source>
+        <translation>送信中: %1 · ORVA の一覧に通知できません: このコンピューターで mDNS サービス (avahi-daemon) が動いていません</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · ORVA 목록에 알릴 수 없습니다: %2</source>
+        <translation>送信中: %1 · ORVA の一覧に通知できません: %2</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · 이 컴퓨터의 소리를 가져올 수 없어 소리 없이 보냅니다: %2</source>
+        <translation>送信中: %1 · このコンピューターの音声を取得できないため、音声なしで送信します: %2</translation>
+    </message>
+    <message>
+        <source>avahi-daemon을 시작하면 (sudo systemctl enable --now avahi-daemon) 같은 네트워크의 ORVA 목록에 나타납니다.</source>
+        <translation>avahi-daemon を起動すると (sudo systemctl enable --now avahi-daemon)、同じネットワークの ORVA の一覧に表示されます。</translation>
+    </message>
+    <message>
+        <source>알리지 못하는 동안에는 ORVA 목록에 나오지 않습니다. avahi-daemon이 실행 중인지, 시스템 로그에 오류가 있는지 확인하세요.</source>
+        <translation>通知できるまで ORVA の一覧には表示されません。avahi-daemon が動いているか、システムログにエラーがないかを確認してください。</translation>
+    </message>
+    <message>
         <source>화면 공유 창에서 고른 화면</source>
         <translation>共有ダイアログで選んだ画面</translation>
     </message>

@@ -4,6 +4,30 @@
 <context>
     <name>orva::sender::SenderWindow</name>
     <message>
+        <source>소리 없음</source>
+        <translation>无声音</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · ORVA 목록에 알릴 수 없습니다: 이 컴퓨터의 mDNS 서비스(avahi-daemon)가 실행 중이 아닙니다</source>
+        <translation>发送中：%1 · 无法通告给 ORVA：本机的 mDNS 服务（avahi-daemon）没有运行</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · ORVA 목록에 알릴 수 없습니다: %2</source>
+        <translation>发送中：%1 · 无法通告给 ORVA：%2</translation>
+    </message>
+    <message>
+        <source>보내는 중: %1 · 이 컴퓨터의 소리를 가져올 수 없어 소리 없이 보냅니다: %2</source>
+        <translation>发送中：%1 · 无法获取本机声音，正在无声音发送：%2</translation>
+    </message>
+    <message>
+        <source>avahi-daemon을 시작하면 (sudo systemctl enable --now avahi-daemon) 같은 네트워크의 ORVA 목록에 나타납니다.</source>
+        <translation>启动 avahi-daemon（sudo systemctl enable --now avahi-daemon）后，本信号源会出现在同一网络的 ORVA 列表中。</translation>
+    </message>
+    <message>
+        <source>알리지 못하는 동안에는 ORVA 목록에 나오지 않습니다. avahi-daemon이 실행 중인지, 시스템 로그에 오류가 있는지 확인하세요.</source>
+        <translation>在通告成功之前，本信号源不会出现在 ORVA 列表中。请确认 avahi-daemon 正在运行，并查看系统日志中的错误。</translation>
+    </message>
+    <message>
         <source>화면 공유 창에서 고른 화면</source>
         <translation>在共享对话框中选择的屏幕</translation>
     </message>

@@ -52,9 +52,11 @@ constexpr int kMaxAlternativeNames = 64;
 
 const QString kDefaultServiceType = QStringLiteral("_omt._tcp");
 
+const QString kRegisterErrorPrefix = QStringLiteral("DNS-SD register error ");
+
 QString registerError(int code)
 {
-    return QStringLiteral("DNS-SD register error %1 (%2)").arg(code).arg(QString::fromUtf8(avahi_strerror(code)));
+    return kRegisterErrorPrefix + QStringLiteral("%1 (%2)").arg(code).arg(QString::fromUtf8(avahi_strerror(code)));
 }
 
 QString browseError(int code)
@@ -964,6 +966,16 @@ std::unique_ptr<AvahiBackend> AvahiBackend::create(QString *error)
 QString AvahiBackend::displayName()
 {
     return QStringLiteral("Avahi DNS-SD (avahi-daemon)");
+}
+
+bool AvahiBackend::meansNoDaemon(const QString &message)
+{
+    if (!message.startsWith(kRegisterErrorPrefix))
+        return false;
+    const QString rest = message.mid(kRegisterErrorPrefix.size());
+    bool ok = false;
+    const int code = rest.left(rest.indexOf(QLatin1Char(' '))).toInt(&ok);
+    return ok && (code == AVAHI_ERR_NO_DAEMON || code == AVAHI_ERR_DISCONNECTED || code == AVAHI_ERR_DBUS_ERROR);
 }
 
 AvahiBackend::AvahiBackend()

@@ -39,6 +39,9 @@ public:
     static std::unique_ptr<AvahiBackend> create(QString *error = nullptr);
     // The name of this DNS-SD facility as shown to the user.
     static QString displayName();
+    // Whether a failure message of this backend means that no daemon answers (not running,
+    // gone, or no system bus to reach it): then only starting avahi-daemon helps.
+    static bool meansNoDaemon(const QString &message);
 
     // Withdraws every registration (waiting at most 1.5 s for all of them together),
     // cancels browse and resolves, and stops the thread. Must not run on the backend's

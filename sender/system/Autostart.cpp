@@ -1,4 +1,4 @@
-#include "sender/shell/Autostart.h"
+#include "sender/system/Autostart.h"
 
 #include "sender/core/ApplicationIdentity.h"
 
@@ -14,6 +14,8 @@ namespace {
 
 const char kEntryFileName[] = "orva-riradi-dezuro.desktop";
 const char kWriteFailed[] = "the autostart entry could not be written";
+// A desktop entry is a few hundred bytes; a larger file is not ours to read whole.
+constexpr qint64 kMaxEntryBytes = 64 * 1024;
 
 QString configHome()
 {
@@ -46,6 +48,41 @@ bool fail(QString *error)
     return false;
 }
 
+bool isTrue(const QString &value)
+{
+    return value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+bool isFalse(const QString &value)
+{
+    return value.trimmed().compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
+}
+
+// Whether the [Desktop Entry] group turns the entry off. Other groups (actions) and
+// localised keys ("Hidden[de]") say nothing about it.
+bool turnedOff(const QByteArray &entry)
+{
+    bool inMainGroup = false;
+    for (const QByteArray &raw : entry.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1);
+        if ((key == QLatin1String("Hidden") && isTrue(value))
+            || (key == QLatin1String("X-GNOME-Autostart-enabled") && isFalse(value)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString autostartEntryPath()
@@ -73,7 +110,10 @@ QString autostartDesktopEntry(const QString &programPath)
 
 bool isAutostartEnabled()
 {
-    return QFileInfo::exists(autostartEntryPath());
+    QFile file(autostartEntryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return !turnedOff(file.read(kMaxEntryBytes));
 }
 
 bool setAutostartEnabled(bool enable, QString *error)

@@ -17,6 +17,9 @@ QString autostartEntryPath();
 // Empty for a path that no desktop entry can hold (control characters).
 QString autostartDesktopEntry(const QString &programPath);
 
+// True when the entry exists and the desktop has not turned it off: "Hidden=true" or
+// "X-GNOME-Autostart-enabled=false" in its [Desktop Entry] group, as a desktop's own
+// start-up settings write them, mean it will not start.
 bool isAutostartEnabled();
 
 // Writes the entry for this program (atomically) or removes it; removing a missing entry
