@@ -1,6 +1,7 @@
 #include "sender/core/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -16,10 +17,16 @@ namespace orva::sender {
 namespace {
 
 // Why the file must not be used, or empty. Looked at without blocking (a FIFO opens at once
-// and is refused) and without following a link. Only this user can change the file
-// between this look and the store's own opening, which reads what is there then.
+// and is refused) and without following a link. Its folder must belong to this user (or the
+// system) and be closed to writes by everyone, so nobody else can swap the file between this
+// look and the store's own opening.
 QString unusableBecause(const QString &file)
 {
+    struct stat folder
+    {};
+    if (::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &folder) == 0
+        && ((folder.st_mode & 0002) != 0 || (folder.st_uid != ::geteuid() && folder.st_uid != 0)))
+        return QStringLiteral("its folder may be written by others");
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)

@@ -10,6 +10,7 @@
 #include "tests/omt/TestPictures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QtEndian>
 
@@ -474,13 +475,19 @@ TEST_F(OmtHostileTest, IdleHoldersNeverKeepAVideoReceiverOut)
                 << sender.connectionCount();
             waitUntil([] { return false; }, 3 * kSilentLimitMs);
 
+            QElapsedTimer clock;
+            clock.start();
             WatchingReceiver late;
             ASSERT_TRUE(late.start(sender.port()));
             EXPECT_TRUE(waitUntil([&] { return late.pictures() > 0; }, 1000)) << "no picture within 1 s";
+            const qint64 firstPictureMs = clock.elapsed();
             const qint64 watcherBefore = watcher.pictures();
             const qint64 lateBefore = late.pictures();
             waitUntil([] { return false; }, 2000);
             const qint64 watcherGot = watcher.pictures() - watcherBefore;
+            std::cerr << spread.name << ": newcomer's first picture after " << firstPictureMs << " ms, then "
+                      << late.pictures() - lateBefore << " pictures in 2 s, watcher " << watcherGot
+                      << ", holders came back " << holders.comebacks() << " times\n";
             EXPECT_GE(watcherGot, 30); // 50 are sent per second
             EXPECT_GE(late.pictures() - lateBefore, watcherGot * 9 / 10) << "the newcomer gets the full rate";
             EXPECT_GT(holders.comebacks(), 0) << "the holders were cut and came back";

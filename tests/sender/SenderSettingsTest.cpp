@@ -274,6 +274,12 @@ TEST(SettingsStore, FileThatCannotBeReadIsLeftAsItIs)
              return garbage.open(QIODevice::WriteOnly) && garbage.write("[unended\n\"broken=\x01\n") > 0;
          },
          "not a settings file"},
+        {"folder open to all",
+         [&] {
+             QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("name"), QStringLiteral("Stage"));
+             return ::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0;
+         },
+         "its folder may be written by others"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,5 +319,6 @@ TEST(SettingsStore, FileThatCannotBeReadIsLeftAsItIs)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2)
             << "nothing written beside";
         QFileInfo(file).isDir() && !QFileInfo(file).isSymLink() ? QDir().rmdir(file) : QFile::remove(file);
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
     }
 }

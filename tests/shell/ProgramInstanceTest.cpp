@@ -5,12 +5,16 @@
 #include "tests/sender/RunningProgram.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -119,4 +123,82 @@ TEST_F(ProgramInstance, SocketLeftByACrashedRunDoesNotBlockTheNextStart)
     ASSERT_TRUE(program.waitForLog("sending the test card as asked")) << program.log().toStdString();
     EXPECT_FALSE(program.log().contains("already running"));
     EXPECT_TRUE(waitForWindowVisible(true));
+}
+
+TEST(ProgramInstanceHeadless, ListenerOfAnotherUserInTheTemporaryFolderNeverTakesTheStart)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    // No runtime folder: the hand-over lives in the temporary folder, where another user
+    // made the program's folder first, open to all, and listens in it.
+    ProgramRunner runner;
+    QProcessEnvironment env = runner.environment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("USER"), QStringLiteral("tester"));
+    const QString temporary = QDir(env.value(QStringLiteral("HOME"))).filePath(QStringLiteral("tmp"));
+    env.insert(QStringLiteral("TMPDIR"), temporary);
+    const QString folder = temporary + QStringLiteral("/orva-0");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Like /tmp: everyone may reach it and make things in it.
+    ASSERT_EQ(::chmod(QFile::encodeName(env.value(QStringLiteral("HOME"))).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/orva.RiradiDezuro-tester"));
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // System calls only: a child of a threaded process.
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0)
+            ::_exit(2);
+        (void)!::write(ready[1], "r", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+
+    RunningProgram program(env, {"--fake-capture", "--no-link", "--no-advertise", "--start", "--bind", "127.0.0.1",
+                                 "--port", "0", "--quit-after", "30"});
+    EXPECT_TRUE(program.waitForLog(QStringLiteral("listening on"))) << program.log().toStdString();
+    EXPECT_TRUE(program.log().contains(QStringLiteral("no single-instance hand-over"))) << program.log().toStdString();
+    EXPECT_FALSE(program.log().contains(QStringLiteral("already running")));
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+}
+
+TEST(ProgramInstanceHeadless, ShowRequestsInAFloodAreCounted)
+{
+    ProgramRunner runner;
+    QProcessEnvironment env = runner.environment();
+    env.insert(QStringLiteral("USER"), QStringLiteral("tester"));
+    RunningProgram program(env, {"--fake-capture", "--no-link", "--no-advertise", "--quit-after", "30"});
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("no display"))) << program.log().toStdString();
+    QThread::msleep(300);
+    const QString path =
+        QDir(env.value(QStringLiteral("XDG_RUNTIME_DIR"))).filePath(QStringLiteral("orva.RiradiDezuro-tester"));
+    for (int i = 0; i < 300; ++i) {
+        QLocalSocket client;
+        client.connectToServer(path);
+        ASSERT_TRUE(client.waitForConnected(2000)) << i;
+        client.write("show\n");
+        client.waitForBytesWritten(1000);
+        client.waitForDisconnected(1000);
+    }
+    ::kill(pid_t(program.processId()), SIGTERM);
+    EXPECT_EQ(program.waitForExit(5000), 0);
+    EXPECT_LE(program.log().count(QStringLiteral("another start asked for the window\n")), 20)
+        << program.log().right(2000).toStdString();
+    EXPECT_TRUE(program.log().contains(QStringLiteral("another start asked for the window … ")))
+        << program.log().right(2000).toStdString();
 }
