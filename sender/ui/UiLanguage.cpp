@@ -1,6 +1,7 @@
 #include "sender/ui/UiLanguage.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -161,6 +162,11 @@ void installLanguage(const QString &code)
         state.toolkit = toolkit;
     }
     state.code = language;
+    // The desktop appends the display name to every window title unless the title already ends
+    // with it, so it follows the language: the Korean title would otherwise read twice.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setApplicationDisplayName(
+            QCoreApplication::translate("orva::sender::SenderWindow", "ORVA 화면 보내기"));
 }
 
 QString currentLanguage()
