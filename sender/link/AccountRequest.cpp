@@ -1,5 +1,7 @@
 #include "sender/link/AccountRequest.h"
 
+#include "vamu/platform/secrets/SecretProtection.h"
+
 #include <QSslSocket>
 
 namespace orva::sender {
@@ -36,6 +38,11 @@ AccountRequest::~AccountRequest()
 {
     m_socket->disconnect(this);
     m_socket->abort();
+    // The headers carry the device key, the body a PIN and the answer may carry a new key.
+    for (auto &header : m_headers)
+        vamu::platform::wipe(header.second);
+    vamu::platform::wipe(m_body);
+    vamu::platform::wipe(m_pending);
 }
 
 void AccountRequest::start()
@@ -77,6 +84,7 @@ void AccountRequest::sendRequest()
     request += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n";
     request += m_body;
     m_socket->write(request);
+    vamu::platform::wipe(request); // the socket keeps its own copy until it is sent
 }
 
 void AccountRequest::readAnswer()
