@@ -28,11 +28,14 @@ public:
     // The low `count` bits of `bits` (1..57; the bits above them must be zero).
     // The new bits enter at the bottom of the word, so the only chain from one put to the next is a
     // shift and an or; bits above the `used_` lowest ones are old and get shifted out on store.
-    void put(uint64_t bits, int count)
+    // Counts are unsigned and 64 bits wide so that no sign extension sits in the chain of a put, and
+    // the left shift by 64 - used_ is taken as -used_ modulo 64 (used_ is 1..64 here), which the
+    // shift instruction applies by itself.
+    void put(uint64_t bits, uint32_t count)
     {
         pending_ = pending_ << count | bits;
         used_ += count;
-        const uint64_t word = __builtin_bswap64(pending_ << (64 - used_));
+        const uint64_t word = __builtin_bswap64(pending_ << ((0 - used_) & 63));
         std::memcpy(next_, &word, kWordBytes);
         next_ += used_ >> 3;
         used_ &= 7;
@@ -68,7 +71,7 @@ private:
     uint8_t *next_;
     uint8_t *end_;
     uint64_t pending_ = 0; // the lowest `used_` bits are not yet complete to a byte
-    int used_ = 0;         // 0..7 between puts
+    uint64_t used_ = 0;    // 0..7 between puts
 };
 
 } // namespace vmx

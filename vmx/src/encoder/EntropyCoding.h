@@ -23,11 +23,11 @@ constexpr size_t kMaxDcCodeBytes = 5;
 // as many zeros as m has bits after its leading one, then m. Every value code starts with a zero.
 struct Code {
     uint64_t bits;
-    int length;
+    uint32_t length;
 };
 
 // m is never 0, so the count of leading zeros needs no zero check on machines without LZCNT.
-constexpr Code valueNumberCode(uint32_t m) { return {m, 63 - 2 * __builtin_clz(m)}; }
+constexpr Code valueNumberCode(uint32_t m) { return {m, 63 - 2 * static_cast<uint32_t>(__builtin_clz(m))}; }
 
 // A DC difference 0 is sent as `11`: the code of m = 1 with one more one in front. No branches: the
 // signs of the differences are as good as random.
@@ -36,7 +36,7 @@ inline Code dcCode(int diff)
     const int negative = diff >> 31; // -1 or 0
     const uint32_t m = 2u * static_cast<uint32_t>((diff ^ negative) - negative) + static_cast<uint32_t>(1 + negative);
     Code code = valueNumberCode(m);
-    const int zero = diff == 0 ? 1 : 0;
+    const uint32_t zero = diff == 0 ? 1 : 0;
     code.bits |= static_cast<uint64_t>(zero) << 1;
     code.length += zero;
     return code;
@@ -45,7 +45,7 @@ inline Code dcCode(int diff)
 // A one, then the Exp-Golomb code of the run length; nothing for a run of 0.
 constexpr Code runCode(uint32_t run)
 {
-    const int bits = static_cast<int>(std::bit_width(run));
+    const uint32_t bits = static_cast<uint32_t>(std::bit_width(run));
     return {((uint64_t{1} << (2 * bits)) >> 1) | run, 2 * bits};
 }
 
