@@ -30,4 +30,9 @@ std::optional<int> waitForExit(pid_t pid, int timeoutMs);
 // SIGTERM, then SIGKILL after five seconds; waits for it and sets pid to -1.
 void terminate(pid_t &pid);
 
+// For a forked child of a root test: becomes the unprivileged user 65534 and listens on a Unix
+// socket at path. Returns the descriptor, or -1. System calls only, so it is safe in the child of
+// a threaded process.
+int listenAsAnotherUser(const char *path, int backlog);
+
 } // namespace orva::testing

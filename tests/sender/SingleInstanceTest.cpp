@@ -1,3 +1,4 @@
+#include "tests/common/ChildProcess.h"
 #include "sender/shell/SingleInstance.h"
 
 #include <QDir>
@@ -142,13 +143,8 @@ TEST_F(SingleInstanceTest, ListenerOfAnotherUserIsToldNothing)
     ASSERT_GE(other, 0);
     if (other == 0) {
         // Only system calls from here on: this child of a threaded process must not use Qt.
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(1);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+        const int fd = orva::testing::listenAsAnotherUser(path.constData(), 4);
+        if (fd < 0)
             ::_exit(2);
         char got[64] = "ready";
         (void)!::write(report[1], got, 5);

@@ -1,5 +1,6 @@
 // The program on a private X display, started twice, minimised, with and without a tray.
 
+#include "tests/common/ChildProcess.h"
 #include "tests/common/XvfbDisplay.h"
 #include "tests/sender/ProgramRunner.h"
 #include "tests/sender/RunningProgram.h"
@@ -151,13 +152,7 @@ TEST(ProgramInstanceHeadless, ListenerOfAnotherUserInTheTemporaryFolderNeverTake
     ASSERT_GE(other, 0);
     if (other == 0) {
         // System calls only: a child of a threaded process.
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(1);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0)
+        if (orva::testing::listenAsAnotherUser(path.constData(), 16) < 0)
             ::_exit(2);
         (void)!::write(ready[1], "r", 1);
         ::pause();
