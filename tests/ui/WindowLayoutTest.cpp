@@ -35,7 +35,7 @@ const bool scaled = [] {
 
 namespace {
 
-enum class LinkCase { None, Unpaired, PairingFailed, Online, PickedByMixer };
+enum class LinkCase { None, Unpaired, PairingFailed, Online, PickedByMixer, Revoked };
 enum class TargetCase { Display, Window, Region };
 
 const char *name(LinkCase c)
@@ -51,6 +51,8 @@ const char *name(LinkCase c)
         return "online";
     case LinkCase::PickedByMixer:
         return "picked by the mixer";
+    case LinkCase::Revoked:
+        return "revoked";
     }
     return "";
 }
@@ -150,6 +152,12 @@ protected:
                             .startsWith(QLatin1String("ok")));
             ASSERT_TRUE(waitUntil([this] { return link->remoteSending() && core->isSending(); }));
             break;
+        case LinkCase::Revoked: {
+            const QString id = link->deviceId();
+            ASSERT_TRUE(service.commandAndWait(QStringLiteral("revoke %1").arg(id)).startsWith(QLatin1String("ok")));
+            ASSERT_TRUE(waitUntil([this] { return link->state() == OrvaLink::Revoked; }));
+            break;
+        }
         }
         settle();
     }
@@ -339,8 +347,8 @@ TEST_P(WindowLayoutInEveryLanguage, EveryStateFitsTheScreen)
 {
     ASSERT_TRUE(scaled);
     openWindow(QString::fromLatin1(GetParam()));
-    for (const LinkCase c :
-         {LinkCase::None, LinkCase::Unpaired, LinkCase::PairingFailed, LinkCase::Online, LinkCase::PickedByMixer}) {
+    for (const LinkCase c : {LinkCase::None, LinkCase::Unpaired, LinkCase::PairingFailed, LinkCase::Online,
+                             LinkCase::PickedByMixer, LinkCase::Revoked}) {
         setLinkCase(c);
         if (HasFatalFailure())
             return;
