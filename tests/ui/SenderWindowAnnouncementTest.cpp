@@ -17,19 +17,14 @@ namespace {
 
 // The window on a core that announces its stream through a private system bus; the test
 // starts the mDNS daemon on it only when it wants one.
-class SenderWindowAnnouncementTest : public testing::Test
+class SenderWindowAnnouncementTest : public orva::testing::ConfinedAvahiTest
 {
 protected:
     void SetUp() override
     {
-        const QString reason = orva::testing::ConfinedAvahi::unavailableReason();
-        if (!reason.isEmpty()) {
-            if (!qEnvironmentVariableIsEmpty("ORVA_REQUIRE_CONFINED_AVAHI"))
-                FAIL() << "confined avahi-daemon required but unavailable: " << reason.toStdString();
-            GTEST_SKIP() << "confined avahi-daemon: " << reason.toStdString();
-        }
-        QString error;
-        ASSERT_TRUE(avahi.start(&error)) << error.toStdString();
+        ConfinedAvahiTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         avahi.stopDaemon(); // the bus stays: clients reach it and find no daemon
         core = std::make_unique<SenderCore>(std::make_unique<ScriptedCapture>());
         core->setNetwork(QHostAddress::LocalHost, 0, 0, true);
@@ -52,11 +47,10 @@ protected:
     {
         window.reset();
         core.reset(); // withdraws the announcement while the bus is still there
-        avahi.stop();
+        ConfinedAvahiTest::TearDown();
         installLanguage(QStringLiteral("ko"));
     }
 
-    orva::testing::ConfinedAvahi avahi;
     std::unique_ptr<SenderCore> core;
     std::unique_ptr<SenderWindow> window;
     QLabel *status = nullptr;
