@@ -1,5 +1,7 @@
 #include "common/WorkerPool.h"
 
+#include <immintrin.h>
+
 namespace vmx {
 
 WorkerPool::WorkerPool(int threads)
@@ -30,49 +32,71 @@ void WorkerPool::run(int count, const Work &work)
             work(i, 0);
         return;
     }
+    uint32_t generation = 0;
     {
         std::lock_guard lock(mutex_);
         work_ = &work;
         count_ = count;
-        next_ = 0;
-        ++generation_;
+        generation = ++generation_;
+        done_.store(0, std::memory_order_relaxed);
+        next_.store(uint64_t{generation} << 32, std::memory_order_release);
     }
     wake_.notify_all();
-    drain(0);
-    std::unique_lock lock(mutex_);
-    finished_.wait(lock, [this] { return busy_ == 0 && next_ >= count_; });
-    work_ = nullptr;
+    drain(&work, generation, count, 0);
+    waitForItems(count);
 }
 
-// Items are handed out one at a time under the lock: there are only tens of slices per picture,
-// each worth far more than a lock, and dynamic hand-out balances uneven slices.
-void WorkerPool::drain(int worker)
+// Items are claimed without a lock: a picture has tens of slices, and dynamic hand-out balances
+// slices of uneven content. The work of a claimed item is done before it is counted as done, so
+// `work` outlives every call of it.
+void WorkerPool::drain(const Work *work, uint32_t generation, int count, int worker)
 {
-    std::unique_lock lock(mutex_);
-    while (next_ < count_) {
-        const int item = next_++;
-        const Work *work = work_;
-        lock.unlock();
+    uint64_t state = next_.load(std::memory_order_acquire);
+    for (;;) {
+        const auto item = static_cast<int>(static_cast<uint32_t>(state));
+        if (static_cast<uint32_t>(state >> 32) != generation || item >= count)
+            return;
+        if (!next_.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel))
+            continue;
         (*work)(item, worker);
-        lock.lock();
+        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+            std::lock_guard lock(mutex_);
+            finished_.notify_all();
+        }
+        state = next_.load(std::memory_order_acquire);
     }
+}
+
+// The other threads' last items end within about one item's time of this thread's last, which is
+// shorter than a sleep and a wake-up on a loaded or virtual machine: wait for them awake at first.
+void WorkerPool::waitForItems(int count)
+{
+    constexpr int kSpins = 4096;
+    for (int i = 0; i < kSpins; ++i) {
+        if (done_.load(std::memory_order_acquire) == count)
+            return;
+        _mm_pause();
+        if (i % 256 == 255)
+            std::this_thread::yield();
+    }
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return done_.load(std::memory_order_acquire) == count; });
 }
 
 void WorkerPool::helperLoop(int worker)
 {
-    unsigned seen = 0;
+    uint32_t seen = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
         if (stopping_)
             return;
         seen = generation_;
-        ++busy_;
+        const Work *work = work_;
+        const int count = count_;
         lock.unlock();
-        drain(worker);
+        drain(work, seen, count, worker);
         lock.lock();
-        if (--busy_ == 0)
-            finished_.notify_all();
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -27,7 +29,8 @@ public:
 
 private:
     void helperLoop(int worker);
-    void drain(int worker);
+    void drain(const Work *work, uint32_t generation, int count, int worker);
+    void waitForItems(int count);
 
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
@@ -35,10 +38,13 @@ private:
     std::condition_variable finished_;
     const Work *work_ = nullptr;
     int count_ = 0;
-    int next_ = 0; // next item to hand out
-    int busy_ = 0; // helpers inside the current run
-    unsigned generation_ = 0;
+    uint32_t generation_ = 0;
     bool stopping_ = false;
+    // The run's generation (high half) and the next item to hand out (low half), so that a helper
+    // still finishing one run can never take an item of the next. On its own cache line, away from
+    // the completion count the workers bump as well.
+    alignas(64) std::atomic<uint64_t> next_{0};
+    alignas(64) std::atomic<int> done_{0};
 };
 
 // Default worker-thread count for a picture height: 2 below 1440 rows, 4 from 1440, 8 from 4320;
