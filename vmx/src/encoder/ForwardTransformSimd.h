@@ -11,10 +11,12 @@
 namespace vmx {
 namespace {
 
-// Row-pass weights as (k, k + 1) pairs for madd: [u][pair][half][4 rows v of the half, 2 weights],
+// Row-pass weights as (k, k + 1) pairs for madd: [u][pair][parity][rows v of that parity, 2 weights],
 // stored twice for the two halves of a 256-bit vector.
 // The weight rows are symmetric for even u and antisymmetric for odd u, so the row pass works on
 // sums (even u) or differences (odd u) of columns k and 7 - k and needs weights for k = 0..3 only.
+// Even and odd rows are summed apart so that the two 32-bit results interleave back into row order
+// with a single blend (see rowPassColumn).
 struct alignas(32) RowPairWeights {
     int16_t w[8][2][2][16];
 };
@@ -24,12 +26,12 @@ constexpr RowPairWeights makeRowPairWeights()
     RowPairWeights t{};
     for (int u = 0; u < 8; ++u)
         for (int pair = 0; pair < 2; ++pair)
-            for (int half = 0; half < 2; ++half)
+            for (int parity = 0; parity < 2; ++parity)
                 for (int i = 0; i < 4; ++i) {
-                    const auto &weights = kRowWeights[kRowClass[4 * half + i]][u];
+                    const auto &weights = kRowWeights[kRowClass[2 * i + parity]][u];
                     for (int copy = 0; copy < 16; copy += 8) {
-                        t.w[u][pair][half][copy + 2 * i] = weights[2 * pair];
-                        t.w[u][pair][half][copy + 2 * i + 1] = weights[2 * pair + 1];
+                        t.w[u][pair][parity][copy + 2 * i] = weights[2 * pair];
+                        t.w[u][pair][parity][copy + 2 * i + 1] = weights[2 * pair + 1];
                     }
                 }
     return t;
@@ -94,19 +96,21 @@ template <class V> inline void columnPass(typename V::T c[8], int level)
     c[7] = V::sub16(V::mulhi16(t3, tan1), t4);
 }
 
-// One output column u of the row pass: F[v][u] for every v, from the column pairs (lo: rows 0..3,
-// hi: rows 4..7) of the sums or differences.
+// One output column u of the row pass: F[v][u] for every v, from the column pairs (even: rows 0, 2,
+// 4, 6, odd: rows 1, 3, 5, 7) of the sums or differences. Each row's rounded sum fits 16 bits in its
+// upper half, so the odd rows' upper halves are already where row order wants them.
 template <class V>
-inline typename V::T rowPassColumn(int u, typename V::T lo01, typename V::T lo23, typename V::T hi01,
-                                   typename V::T hi23, typename V::T round)
+inline typename V::T rowPassColumn(int u, typename V::T even01, typename V::T even23, typename V::T odd01,
+                                   typename V::T odd23, typename V::T round)
 {
     using T = typename V::T;
     const auto &w = kRowPairWeights.w[u];
-    const T lo = V::add32(V::add32(V::madd(lo01, V::loadConstant(w[0][0])), V::madd(lo23, V::loadConstant(w[1][0]))),
-                          round);
-    const T hi = V::add32(V::add32(V::madd(hi01, V::loadConstant(w[0][1])), V::madd(hi23, V::loadConstant(w[1][1]))),
-                          round);
-    return V::packs32(V::template srai32<16>(lo), V::template srai32<16>(hi));
+    const T even = V::add32(V::add32(V::madd(even01, V::loadConstant(w[0][0])),
+                                     V::madd(even23, V::loadConstant(w[1][0]))),
+                            round);
+    const T odd = V::add32(V::add32(V::madd(odd01, V::loadConstant(w[0][1])), V::madd(odd23, V::loadConstant(w[1][1]))),
+                           round);
+    return V::blendOdd16(V::template srli32<16>(even), odd);
 }
 
 // Quantises column u and returns the value numbers (2q + 1, -2q or 0); `dc` receives the signed
@@ -192,23 +196,26 @@ inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, c
         return;
     }
     columnPass<V>(r, level);
-    transpose8x8<V>(r);
+    // Rows in the order even then odd frequencies: every column comes out of the transpose with its
+    // even rows in lanes 0-3 and its odd rows in lanes 4-7, which the unpacks below take apart.
+    T c[8] = {r[0], r[2], r[4], r[6], r[1], r[3], r[5], r[7]};
+    transpose8x8<V>(c);
 
-    const T s0 = V::add16(r[0], r[7]), s1 = V::add16(r[1], r[6]), s2 = V::add16(r[2], r[5]), s3 = V::add16(r[3], r[4]);
-    const T d0 = V::sub16(r[0], r[7]), d1 = V::sub16(r[1], r[6]), d2 = V::sub16(r[2], r[5]), d3 = V::sub16(r[3], r[4]);
-    const T sLo01 = V::unpacklo16(s0, s1), sHi01 = V::unpackhi16(s0, s1);
-    const T sLo23 = V::unpacklo16(s2, s3), sHi23 = V::unpackhi16(s2, s3);
-    const T dLo01 = V::unpacklo16(d0, d1), dHi01 = V::unpackhi16(d0, d1);
-    const T dLo23 = V::unpacklo16(d2, d3), dHi23 = V::unpackhi16(d2, d3);
+    const T s0 = V::add16(c[0], c[7]), s1 = V::add16(c[1], c[6]), s2 = V::add16(c[2], c[5]), s3 = V::add16(c[3], c[4]);
+    const T d0 = V::sub16(c[0], c[7]), d1 = V::sub16(c[1], c[6]), d2 = V::sub16(c[2], c[5]), d3 = V::sub16(c[3], c[4]);
+    const T sEven01 = V::unpacklo16(s0, s1), sOdd01 = V::unpackhi16(s0, s1);
+    const T sEven23 = V::unpacklo16(s2, s3), sOdd23 = V::unpackhi16(s2, s3);
+    const T dEven01 = V::unpacklo16(d0, d1), dOdd01 = V::unpackhi16(d0, d1);
+    const T dEven23 = V::unpacklo16(d2, d3), dOdd23 = V::unpackhi16(d2, d3);
     const T round = V::set32(32768);
 
     T q[8];
     T signedFirst;
     T signedOther;
     for (int u = 0; u < 8; u += 2) {
-        q[u] = quantiseColumn<V>(rowPassColumn<V>(u, sLo01, sLo23, sHi01, sHi23, round), quant, u,
+        q[u] = quantiseColumn<V>(rowPassColumn<V>(u, sEven01, sEven23, sOdd01, sOdd23, round), quant, u,
                                  u == 0 ? signedFirst : signedOther);
-        q[u + 1] = quantiseColumn<V>(rowPassColumn<V>(u + 1, dLo01, dLo23, dHi01, dHi23, round), quant, u + 1,
+        q[u + 1] = quantiseColumn<V>(rowPassColumn<V>(u + 1, dEven01, dEven23, dOdd01, dOdd23, round), quant, u + 1,
                                      signedOther);
     }
     q[0] = V::blendFirst16(q[0], signedFirst);

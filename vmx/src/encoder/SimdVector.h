@@ -45,15 +45,16 @@ struct Vec128 {
     static T xor_(T a, T b) { return _mm_xor_si128(a, b); }
     template <int n> static T slli16(T a) { return _mm_slli_epi16(a, n); }
     template <int n> static T srli16(T a) { return _mm_srli_epi16(a, n); }
-    template <int n> static T srai32(T a) { return _mm_srai_epi32(a, n); }
+    template <int n> static T srli32(T a) { return _mm_srli_epi32(a, n); }
     static T abs16(T a) { return _mm_abs_epi16(a); }
     static T sign16(T a, T b) { return _mm_sign_epi16(a, b); }
     static T cmpgt16(T a, T b) { return _mm_cmpgt_epi16(a, b); }
     // Lane 0 of each half from b, the rest from a.
     static T blendFirst16(T a, T b) { return _mm_blend_epi16(a, b, 0x01); }
+    // Odd lanes from b, even lanes from a.
+    static T blendOdd16(T a, T b) { return _mm_blend_epi16(a, b, 0xaa); }
     static T madd(T a, T b) { return _mm_madd_epi16(a, b); }
     static T add32(T a, T b) { return _mm_add_epi32(a, b); }
-    static T packs32(T a, T b) { return _mm_packs_epi32(a, b); }
     static T packus32(T a, T b) { return _mm_packus_epi32(a, b); }
     static T packs16(T a, T b) { return _mm_packs_epi16(a, b); }
     static T packus16(T a, T b) { return _mm_packus_epi16(a, b); }
@@ -102,14 +103,14 @@ struct Vec256 {
     static T xor_(T a, T b) { return _mm256_xor_si256(a, b); }
     template <int n> static T slli16(T a) { return _mm256_slli_epi16(a, n); }
     template <int n> static T srli16(T a) { return _mm256_srli_epi16(a, n); }
-    template <int n> static T srai32(T a) { return _mm256_srai_epi32(a, n); }
+    template <int n> static T srli32(T a) { return _mm256_srli_epi32(a, n); }
     static T abs16(T a) { return _mm256_abs_epi16(a); }
     static T sign16(T a, T b) { return _mm256_sign_epi16(a, b); }
     static T cmpgt16(T a, T b) { return _mm256_cmpgt_epi16(a, b); }
     static T blendFirst16(T a, T b) { return _mm256_blend_epi16(a, b, 0x01); }
+    static T blendOdd16(T a, T b) { return _mm256_blend_epi16(a, b, 0xaa); }
     static T madd(T a, T b) { return _mm256_madd_epi16(a, b); }
     static T add32(T a, T b) { return _mm256_add_epi32(a, b); }
-    static T packs32(T a, T b) { return _mm256_packs_epi32(a, b); }
     static T packus32(T a, T b) { return _mm256_packus_epi32(a, b); }
     static T packs16(T a, T b) { return _mm256_packs_epi16(a, b); }
     static T packus16(T a, T b) { return _mm256_packus_epi16(a, b); }
