@@ -1,6 +1,6 @@
 #include "common/CpuFeatures.h"
 #include "encoder/EncoderDsp.h"
-#include "encoder/EntropyCoding.h"
+#include "encoder/AcBatchCoding.h"
 
 // The run-time CPU check must cover everything this file is compiled with.
 static_assert(vmx::compiledWithin(vmx::compiledFeatures(), vmx::kAvx2PathFeatures));
@@ -15,7 +15,7 @@ void writeDcCodesAvx2(BitWriter &out, const int16_t *coefs, int blocks, int dcSh
 void writeAcCodesAvx2(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
                       bool splitLongRuns, bool last)
 {
-    acCodes(out, coefs, masks, blocks, run, splitLongRuns, last);
+    acCodesBatched(out, coefs, masks, blocks, run, splitLongRuns, last);
 }
 
 } // namespace vmx

@@ -1,8 +1,9 @@
 #pragma once
 
-// Writing the DC and AC segments of one plane of one slice. The plain build is the reference; the
-// AVX2 table uses the same source compiled with BMI and LZCNT, which is where most of the encoder's
-// time goes. See SimdVector.h for why everything is in an unnamed namespace.
+// Writing the DC and AC segments of one plane of one slice: the plain kernels, which the others must
+// match bit for bit, and the codes they share. The AVX2 table compiles the DC coder with BMI and
+// LZCNT; the SIMD paths code AC values with AcBatchCoding.h. See SimdVector.h for why everything is in
+// an unnamed namespace.
 
 #include "encoder/BitWriter.h"
 #include "encoder/QuantTable.h"
@@ -107,6 +108,20 @@ inline void putLongRun(BitWriter &w, uint32_t &run, bool splitLongRuns)
     }
 }
 
+// Writes the pending run and pads the segment to a byte boundary.
+inline void finishAcSegment(BitWriter &w, uint32_t &run, bool splitLongRuns)
+{
+    w.reserve(kMaxAcBlockBytes);
+    if (run > kLongestSplitRun)
+        putLongRun(w, run, splitLongRuns);
+    if (run != 0) {
+        const Code r = runCode(run);
+        w.put(r.bits, r.length);
+    }
+    run = 0;
+    w.alignToByte();
+}
+
 // Runs are maximal and cross block boundaries. Only the first value of a block can follow a run that
 // began in an earlier block, so only it can follow a long run; the runs between the values of one
 // block are short and come from a table.
@@ -140,17 +155,8 @@ inline void acCodes(BitWriter &out, const int16_t *coefs, const uint64_t *masks,
         }
         run = static_cast<uint32_t>(64 - next);
     }
-    if (last) {
-        w.reserve(kMaxAcBlockBytes);
-        if (run > kLongestSplitRun)
-            putLongRun(w, run, splitLongRuns);
-        if (run != 0) {
-            const Code r = runCode(run);
-            w.put(r.bits, r.length);
-        }
-        run = 0;
-        w.alignToByte();
-    }
+    if (last)
+        finishAcSegment(w, run, splitLongRuns);
     pendingRun = run;
     out = w;
 }
