@@ -149,6 +149,65 @@ TEST(EncoderDsp, ForwardBlockMasksListTheNonZeroCoefficientsInScanOrder)
     }
 }
 
+// A plane's DC segment: DC values of one kind, cut into calls of the given sizes (cycled).
+struct DcSegment {
+    const char *name;
+    int blocks;
+    std::vector<int> callSizes;
+    int dcShift;
+    int16_t (*dc)(int block, std::mt19937 &rng);
+};
+
+std::vector<uint8_t> codeDcSegment(const vmx::EncoderDsp &dsp, const DcSegment &segment,
+                                   const std::vector<int16_t> &coefs)
+{
+    vmx::ByteBuffer buffer;
+    vmx::BitWriter writer(buffer);
+    int previous = 0;
+    size_t call = 0;
+    for (int first = 0; first < segment.blocks; ++call) {
+        const int count = std::min(segment.callSizes[call % segment.callSizes.size()], segment.blocks - first);
+        dsp.writeDcCodes(writer, coefs.data() + 64 * static_cast<size_t>(first), count, segment.dcShift, previous,
+                         first + count == segment.blocks);
+        first += count;
+    }
+    writer.finish();
+    std::vector<uint8_t> bytes(buffer.data(), buffer.data() + buffer.size());
+    bytes.push_back(static_cast<uint8_t>(previous)); // the state handed on, too
+    return bytes;
+}
+
+TEST(EncoderDsp, DcCodesMatchPlainOnEveryPath)
+{
+    const auto flat = [](int, std::mt19937 &) { return int16_t{-300}; };
+    const auto small = [](int, std::mt19937 &rng) {
+        return static_cast<int16_t>(100 + static_cast<int>(rng() % 9) - 4);
+    };
+    // Codes of 9 to 17 bits: groups of four around the most one put takes.
+    const auto medium = [](int, std::mt19937 &rng) { return static_cast<int16_t>(rng() % 256); };
+    const auto any = [](int, std::mt19937 &rng) { return static_cast<int16_t>(rng()); };
+    const auto extremes = [](int b, std::mt19937 &) { return static_cast<int16_t>(b % 2 ? 32767 : -32768); };
+    const std::vector<DcSegment> segments = {
+        {"flat", 100, {32}, 0, flat},
+        {"small differences", 1000, {32, 5}, 2, small},
+        {"any", 1000, {1, 3, 4, 33}, 0, any},
+        {"any, shifted", 1000, {32}, 3, any},
+        {"largest differences", 99, {7}, 0, extremes},
+        {"medium differences", 1000, {32}, 0, medium},
+    };
+    std::mt19937 rng(5);
+    const vmx::EncoderDsp &plain = vmx::encoderDsp(vmx::CpuPath::Scalar);
+    for (const DcSegment &segment : segments) {
+        std::vector<int16_t> coefs(64 * static_cast<size_t>(segment.blocks));
+        for (size_t i = 0; i < coefs.size(); ++i)
+            coefs[i] = i % 64 == 0 ? segment.dc(static_cast<int>(i / 64), rng) : static_cast<int16_t>(rng());
+        const std::vector<uint8_t> expected = codeDcSegment(plain, segment, coefs);
+        for (vmx::CpuPath path : simdPaths())
+            ASSERT_EQ(codeDcSegment(vmx::encoderDsp(path), segment, coefs), expected)
+                << vmx::cpuPathName(path) << ", " << segment.name;
+    }
+}
+
 // One plane's AC segment for the entropy coder: its blocks, cut into calls of the given sizes (cycled),
 // and which coefficients are non-zero: either at random (a share of the blocks has values, and in those
 // a share of the AC coefficients), or at the listed (block, scan position) places.

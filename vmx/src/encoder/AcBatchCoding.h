@@ -21,8 +21,6 @@ namespace {
 constexpr int kBatchBlocks = 32;
 // A batch position g = 64b + k (block b, scan position k) fits in 11 bits, and so does a distance.
 constexpr uint32_t kBatchPositions = 64 * kBatchBlocks;
-// Values coded before one put, when their codes fit.
-constexpr size_t kPutGroup = 4;
 // The largest value number: AC divisors are at least 16 and coefficients at most 32768 in magnitude.
 constexpr uint32_t kMaxValueNumber = 4097;
 
@@ -132,9 +130,7 @@ inline void acCodesBatched(BitWriter &out, const int16_t *coefs, const uint64_t 
         if (run > kLongestSplitRun) [[unlikely]]
             putLongRun(w, run, splitLongRuns);
         putRunAndValue(w, runCode(run), static_cast<uint16_t>(batch[kBatchColumns.index[g]]));
-        // The codes of a desktop's values are short (about 6 bits with their runs), so most groups of
-        // kPutGroup fit one put, which saves the store and the byte count of the others.
-        const auto nextCode = [&](size_t i) {
+        putCodes(w, 1, n, [&](size_t i) {
             const uint32_t next = positions[i];
             const uint32_t distance = next - g;
             g = next;
@@ -142,28 +138,7 @@ inline void acCodesBatched(BitWriter &out, const int16_t *coefs, const uint64_t 
             const uint32_t valueLength = kValueCodeLengths.length[value];
             return Code{uint64_t{kBatchRunCodes.bits[distance]} << valueLength | value,
                         kBatchRunCodes.length[distance] + valueLength};
-        };
-        size_t i = 1;
-        for (; i + kPutGroup <= n; i += kPutGroup) {
-            Code codes[kPutGroup];
-            uint64_t group = 0;
-            uint32_t groupLength = 0;
-            for (size_t j = 0; j < kPutGroup; ++j) {
-                codes[j] = nextCode(i + j);
-                group = group << codes[j].length | codes[j].bits;
-                groupLength += codes[j].length;
-            }
-            if (groupLength <= BitWriter::kMaxPutBits) [[likely]] {
-                w.put(group, groupLength);
-            } else {
-                for (const Code &code : codes)
-                    w.put(code.bits, code.length);
-            }
-        }
-        for (; i < n; ++i) {
-            const Code code = nextCode(i);
-            w.put(code.bits, code.length);
-        }
+        });
         run = static_cast<uint32_t>(64 * count) - 1 - g;
     }
     if (last)

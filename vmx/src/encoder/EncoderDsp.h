@@ -54,6 +54,7 @@ void convertRowSse41(const uint8_t *bgra, int width, const ForwardColorMatrix &m
                      uint8_t *v, uint8_t *a);
 void forwardBlocksSse41(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,
                         int16_t *coefs, uint64_t *masks);
+void writeDcCodesSse41(BitWriter &out, const int16_t *coefs, int blocks, int dcShift, int &previous, bool last);
 void writeAcCodesSse41(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
                        bool splitLongRuns, bool last);
 void convertRowAvx2(const uint8_t *bgra, int width, const ForwardColorMatrix &matrix, uint8_t *y, uint8_t *u,

@@ -30,6 +30,37 @@ struct Code {
 // m is never 0, so the count of leading zeros needs no zero check on machines without LZCNT.
 constexpr Code valueNumberCode(uint32_t m) { return {m, 63 - 2 * static_cast<uint32_t>(__builtin_clz(m))}; }
 
+// Codes per put, when they fit: the codes of a desktop are short (about 6 bits for an AC value with
+// its run, 2 for most DC differences), so one put nearly always takes a group, which saves the store
+// and byte count of the others.
+constexpr size_t kPutGroup = 4;
+
+// Puts code(i) for i = first..end-1, in that order.
+template <class CodeOf> inline void putCodes(BitWriter &w, size_t first, size_t end, CodeOf code)
+{
+    size_t i = first;
+    for (; i + kPutGroup <= end; i += kPutGroup) {
+        Code codes[kPutGroup];
+        uint64_t group = 0;
+        uint32_t groupLength = 0;
+        for (size_t j = 0; j < kPutGroup; ++j) {
+            codes[j] = code(i + j);
+            group = group << codes[j].length | codes[j].bits;
+            groupLength += codes[j].length;
+        }
+        if (groupLength <= BitWriter::kMaxPutBits) [[likely]] {
+            w.put(group, groupLength);
+        } else {
+            for (const Code &c : codes)
+                w.put(c.bits, c.length);
+        }
+    }
+    for (; i < end; ++i) {
+        const Code c = code(i);
+        w.put(c.bits, c.length);
+    }
+}
+
 // A DC difference 0 is sent as `11`: the code of m = 1 with one more one in front. No branches: the
 // signs of the differences are as good as random.
 inline Code dcCode(int diff)
