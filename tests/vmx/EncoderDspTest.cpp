@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "common/Tables.h"
+#include "encoder/BitWriter.h"
 #include "encoder/EncoderDsp.h"
 #include "encoder/QuantTable.h"
 #include "tests/vmx/VmxVectors.h"
 
 #include <random>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -144,6 +146,166 @@ TEST(EncoderDsp, ForwardBlockMasksListTheNonZeroCoefficientsInScanOrder)
             if (values[64 * b + vmx::columnIndex(vmx::kScanToNatural[k])] != 0)
                 expected |= uint64_t{1} << k;
         EXPECT_EQ(masks[b], expected) << "block " << b;
+    }
+}
+
+// A plane's DC segment: DC values of one kind, cut into calls of the given sizes (cycled).
+struct DcSegment {
+    const char *name;
+    int blocks;
+    std::vector<int> callSizes;
+    int dcShift;
+    int16_t (*dc)(int block, std::mt19937 &rng);
+};
+
+std::vector<uint8_t> codeDcSegment(const vmx::EncoderDsp &dsp, const DcSegment &segment,
+                                   const std::vector<int16_t> &coefs)
+{
+    vmx::ByteBuffer buffer;
+    vmx::BitWriter writer(buffer);
+    int previous = 0;
+    size_t call = 0;
+    for (int first = 0; first < segment.blocks; ++call) {
+        const int count = std::min(segment.callSizes[call % segment.callSizes.size()], segment.blocks - first);
+        dsp.writeDcCodes(writer, coefs.data() + 64 * static_cast<size_t>(first), count, segment.dcShift, previous,
+                         first + count == segment.blocks);
+        first += count;
+    }
+    writer.finish();
+    std::vector<uint8_t> bytes(buffer.data(), buffer.data() + buffer.size());
+    bytes.push_back(static_cast<uint8_t>(previous)); // the state handed on, too
+    return bytes;
+}
+
+TEST(EncoderDsp, DcCodesMatchPlainOnEveryPath)
+{
+    const auto flat = [](int, std::mt19937 &) { return int16_t{-300}; };
+    const auto small = [](int, std::mt19937 &rng) {
+        return static_cast<int16_t>(100 + static_cast<int>(rng() % 9) - 4);
+    };
+    // Codes of 9 to 17 bits: groups of four around the most one put takes.
+    const auto medium = [](int, std::mt19937 &rng) { return static_cast<int16_t>(rng() % 256); };
+    const auto any = [](int, std::mt19937 &rng) { return static_cast<int16_t>(rng()); };
+    const auto extremes = [](int b, std::mt19937 &) { return static_cast<int16_t>(b % 2 ? 32767 : -32768); };
+    const std::vector<DcSegment> segments = {
+        {"flat", 100, {32}, 0, flat},
+        {"small differences", 1000, {32, 5}, 2, small},
+        {"any", 1000, {1, 3, 4, 33}, 0, any},
+        {"any, shifted", 1000, {32}, 3, any},
+        {"largest differences", 99, {7}, 0, extremes},
+        {"medium differences", 1000, {32}, 0, medium},
+    };
+    std::mt19937 rng(5);
+    const vmx::EncoderDsp &plain = vmx::encoderDsp(vmx::CpuPath::Scalar);
+    for (const DcSegment &segment : segments) {
+        std::vector<int16_t> coefs(64 * static_cast<size_t>(segment.blocks));
+        for (size_t i = 0; i < coefs.size(); ++i)
+            coefs[i] = i % 64 == 0 ? segment.dc(static_cast<int>(i / 64), rng) : static_cast<int16_t>(rng());
+        const std::vector<uint8_t> expected = codeDcSegment(plain, segment, coefs);
+        for (vmx::CpuPath path : simdPaths())
+            ASSERT_EQ(codeDcSegment(vmx::encoderDsp(path), segment, coefs), expected)
+                << vmx::cpuPathName(path) << ", " << segment.name;
+    }
+}
+
+// One plane's AC segment for the entropy coder: its blocks, cut into calls of the given sizes (cycled),
+// and which coefficients are non-zero: either at random (a share of the blocks has values, and in those
+// a share of the AC coefficients), or at the listed (block, scan position) places.
+struct AcSegment {
+    const char *name;
+    int blocks;
+    std::vector<int> callSizes;
+    bool splitLongRuns;
+    double blocksWithValues;
+    double density;
+    std::vector<std::pair<int, int>> values;
+};
+
+struct AcInput {
+    std::vector<int16_t> coefs;
+    std::vector<uint64_t> masks;
+};
+
+// Value numbers: mostly the small ones of real pictures, some of any size, some the two largest.
+uint16_t randomValueNumber(std::mt19937 &rng)
+{
+    switch (rng() % 4) {
+    case 0:
+        return static_cast<uint16_t>(4096 + rng() % 2);
+    case 1:
+        return static_cast<uint16_t>(1 + rng() % 4097);
+    default:
+        return static_cast<uint16_t>(1 + rng() % 8);
+    }
+}
+
+AcInput acInput(const AcSegment &segment, std::mt19937 &rng)
+{
+    AcInput in{std::vector<int16_t>(64 * static_cast<size_t>(segment.blocks)),
+               std::vector<uint64_t>(static_cast<size_t>(segment.blocks))};
+    const auto set = [&](int block, int k) {
+        in.coefs[64 * static_cast<size_t>(block) + vmx::kScanToColumn[k]] = static_cast<int16_t>(
+            randomValueNumber(rng));
+        in.masks[static_cast<size_t>(block)] |= uint64_t{1} << k;
+    };
+    std::uniform_real_distribution<double> chance(0, 1);
+    for (int b = 0; b < segment.blocks; ++b) {
+        in.coefs[64 * static_cast<size_t>(b)] = static_cast<int16_t>(rng()); // the DC: never coded here
+        if (segment.values.empty() && chance(rng) < segment.blocksWithValues)
+            for (int k = 1; k < 64; ++k)
+                if (chance(rng) < segment.density)
+                    set(b, k);
+    }
+    for (const auto &[block, k] : segment.values)
+        set(block, k);
+    return in;
+}
+
+// The whole segment through one path's kernel, call after call, ended with `last`.
+std::vector<uint8_t> codeAcSegment(const vmx::EncoderDsp &dsp, const AcSegment &segment, const AcInput &in)
+{
+    vmx::ByteBuffer buffer;
+    vmx::BitWriter writer(buffer);
+    uint32_t run = 0;
+    size_t call = 0;
+    for (int first = 0; first < segment.blocks; ++call) {
+        const int count = std::min(segment.callSizes[call % segment.callSizes.size()], segment.blocks - first);
+        dsp.writeAcCodes(writer, in.coefs.data() + 64 * static_cast<size_t>(first), in.masks.data() + first, count, run,
+                         segment.splitLongRuns, first + count == segment.blocks);
+        first += count;
+    }
+    EXPECT_EQ(run, 0u);
+    writer.finish();
+    return {buffer.data(), buffer.data() + buffer.size()};
+}
+
+TEST(EncoderDsp, AcCodesMatchPlainOnEveryPath)
+{
+    // 65,535 zeros are the longest run one code takes when runs are split.
+    const int longGap = 65536 / 64 + 1;
+    const std::vector<AcSegment> segments = {
+        {"desktop", 3000, {32}, true, 0.25, 0.3, {}},
+        {"dense", 200, {32}, true, 1.0, 1.0, {}},
+        {"sparse with empty batches", 3000, {32}, true, 0.03, 0.05, {}},
+        {"odd call sizes", 700, {1, 7, 33, 64, 100}, true, 0.5, 0.2, {}},
+        {"no values", 100, {32}, true, 0, 0, {}},
+        {"one value per block", 500, {32}, true, 1.0, 1.0 / 63, {}},
+        {"long runs split", 3 * longGap, {32}, true, 0, 0, {{0, 5}, {2 * longGap, 63}, {2 * longGap + 1, 1}}},
+        {"long runs whole", 3 * longGap, {32}, false, 0, 0, {{0, 5}, {2 * longGap, 63}, {2 * longGap + 1, 1}}},
+        {"long last run split", 3 * longGap, {32}, true, 0, 0, {{3, 1}}},
+        {"long last run whole", 3 * longGap, {32}, false, 0, 0, {{3, 1}}},
+        // Values after exactly 65,535, 65,534 and 65,536 zeros, across odd calls.
+        {"longest single runs", 3100, {32, 5}, true, 0, 0, {{1023, 63}, {2047, 62}, {3071, 63}}},
+        {"longest single runs whole", 3100, {32, 5}, false, 0, 0, {{1023, 63}, {2047, 62}, {3071, 63}}},
+    };
+    std::mt19937 rng(31);
+    const vmx::EncoderDsp &plain = vmx::encoderDsp(vmx::CpuPath::Scalar);
+    for (const AcSegment &segment : segments) {
+        const AcInput in = acInput(segment, rng);
+        const std::vector<uint8_t> expected = codeAcSegment(plain, segment, in);
+        for (vmx::CpuPath path : simdPaths())
+            ASSERT_EQ(codeAcSegment(vmx::encoderDsp(path), segment, in), expected)
+                << vmx::cpuPathName(path) << ", " << segment.name;
     }
 }
 

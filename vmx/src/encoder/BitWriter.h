@@ -25,7 +25,10 @@ public:
             grow(bytes + kWordBytes);
     }
 
-    // The low `count` bits of `bits` (1..57; the bits above them must be zero).
+    // Most bits one put takes: up to 7 of an incomplete byte stay in the word.
+    static constexpr uint32_t kMaxPutBits = 57;
+
+    // The low `count` bits of `bits` (1..kMaxPutBits; the bits above them must be zero).
     // The new bits enter at the bottom of the word, so the only chain from one put to the next is a
     // shift and an or; bits above the `used_` lowest ones are old and get shifted out on store.
     // Counts are unsigned and 64 bits wide so that no sign extension sits in the chain of a put, and

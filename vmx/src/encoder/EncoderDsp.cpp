@@ -6,7 +6,7 @@ const EncoderDsp &encoderDsp(CpuPath path)
 {
     static const EncoderDsp scalar{convertRowScalar, forwardBlocksScalar, writeDcCodesScalar, writeAcCodesScalar};
     // SSE4.1 machines need not have the bit-counting instructions the AVX2 entropy coder is built with.
-    static const EncoderDsp sse41{convertRowSse41, forwardBlocksSse41, writeDcCodesScalar, writeAcCodesScalar};
+    static const EncoderDsp sse41{convertRowSse41, forwardBlocksSse41, writeDcCodesSse41, writeAcCodesSse41};
     static const EncoderDsp avx2{convertRowAvx2, forwardBlocksAvx2, writeDcCodesAvx2, writeAcCodesAvx2};
     switch (path) {
     case CpuPath::Avx2:

@@ -33,9 +33,9 @@ struct EncoderDsp {
     void (*writeDcCodes)(BitWriter &out, const int16_t *coefs, int blocks, int dcShift, int &previous, bool last);
 
     // Appends the AC codes of `blocks` blocks to a plane's AC segment: zero runs (DC slots count as
-    // zeros) and values in scan order. `run` carries the zeros not yet written from block to block (0 at
-    // the start of a segment). `splitLongRuns` writes runs above 65,535 as several codes. `last` writes
-    // the pending run and ends the segment on a byte boundary.
+    // zeros) and values in scan order (value numbers up to 4097, as forwardBlocks gives them). `run` carries the zeros
+    // not yet written from block to block (0 at the start of a segment). `splitLongRuns` writes runs above 65,535 as
+    // several codes. `last` writes the pending run and ends the segment on a byte boundary.
     void (*writeAcCodes)(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
                          bool splitLongRuns, bool last);
 };
@@ -54,6 +54,9 @@ void convertRowSse41(const uint8_t *bgra, int width, const ForwardColorMatrix &m
                      uint8_t *v, uint8_t *a);
 void forwardBlocksSse41(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,
                         int16_t *coefs, uint64_t *masks);
+void writeDcCodesSse41(BitWriter &out, const int16_t *coefs, int blocks, int dcShift, int &previous, bool last);
+void writeAcCodesSse41(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
+                       bool splitLongRuns, bool last);
 void convertRowAvx2(const uint8_t *bgra, int width, const ForwardColorMatrix &matrix, uint8_t *y, uint8_t *u,
                     uint8_t *v, uint8_t *a);
 void forwardBlocksAvx2(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,

@@ -1,6 +1,7 @@
 #include "common/CpuFeatures.h"
 #include "encoder/EncoderDsp.h"
-#include "encoder/EntropyCoding.h"
+#include "encoder/AcBatchCoding.h"
+#include "encoder/DcGroupCoding.h"
 
 // The run-time CPU check must cover everything this file is compiled with.
 static_assert(vmx::compiledWithin(vmx::compiledFeatures(), vmx::kAvx2PathFeatures));
@@ -9,13 +10,13 @@ namespace vmx {
 
 void writeDcCodesAvx2(BitWriter &out, const int16_t *coefs, int blocks, int dcShift, int &previous, bool last)
 {
-    dcCodes(out, coefs, blocks, dcShift, previous, last);
+    dcCodesGrouped(out, coefs, blocks, dcShift, previous, last);
 }
 
 void writeAcCodesAvx2(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
                       bool splitLongRuns, bool last)
 {
-    acCodes(out, coefs, masks, blocks, run, splitLongRuns, last);
+    acCodesBatched(out, coefs, masks, blocks, run, splitLongRuns, last);
 }
 
 } // namespace vmx

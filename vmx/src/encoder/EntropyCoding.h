@@ -1,8 +1,9 @@
 #pragma once
 
-// Writing the DC and AC segments of one plane of one slice. The plain build is the reference; the
-// AVX2 table uses the same source compiled with BMI and LZCNT, which is where most of the encoder's
-// time goes. See SimdVector.h for why everything is in an unnamed namespace.
+// Writing the DC and AC segments of one plane of one slice: the plain kernels, which the others must
+// match bit for bit, and the codes they share. The AVX2 table compiles the DC coder with BMI and
+// LZCNT; the SIMD paths code AC values with AcBatchCoding.h. See SimdVector.h for why everything is in
+// an unnamed namespace.
 
 #include "encoder/BitWriter.h"
 #include "encoder/QuantTable.h"
@@ -28,6 +29,37 @@ struct Code {
 
 // m is never 0, so the count of leading zeros needs no zero check on machines without LZCNT.
 constexpr Code valueNumberCode(uint32_t m) { return {m, 63 - 2 * static_cast<uint32_t>(__builtin_clz(m))}; }
+
+// Codes per put, when they fit: the codes of a desktop are short (about 6 bits for an AC value with
+// its run, 2 for most DC differences), so one put nearly always takes a group, which saves the store
+// and byte count of the others.
+constexpr size_t kPutGroup = 4;
+
+// Puts code(i) for i = first..end-1, in that order.
+template <class CodeOf> inline void putCodes(BitWriter &w, size_t first, size_t end, CodeOf code)
+{
+    size_t i = first;
+    for (; i + kPutGroup <= end; i += kPutGroup) {
+        Code codes[kPutGroup];
+        uint64_t group = 0;
+        uint32_t groupLength = 0;
+        for (size_t j = 0; j < kPutGroup; ++j) {
+            codes[j] = code(i + j);
+            group = group << codes[j].length | codes[j].bits;
+            groupLength += codes[j].length;
+        }
+        if (groupLength <= BitWriter::kMaxPutBits) [[likely]] {
+            w.put(group, groupLength);
+        } else {
+            for (const Code &c : codes)
+                w.put(c.bits, c.length);
+        }
+    }
+    for (; i < end; ++i) {
+        const Code c = code(i);
+        w.put(c.bits, c.length);
+    }
+}
 
 // A DC difference 0 is sent as `11`: the code of m = 1 with one more one in front. No branches: the
 // signs of the differences are as good as random.
@@ -107,6 +139,20 @@ inline void putLongRun(BitWriter &w, uint32_t &run, bool splitLongRuns)
     }
 }
 
+// Writes the pending run and pads the segment to a byte boundary.
+inline void finishAcSegment(BitWriter &w, uint32_t &run, bool splitLongRuns)
+{
+    w.reserve(kMaxAcBlockBytes);
+    if (run > kLongestSplitRun)
+        putLongRun(w, run, splitLongRuns);
+    if (run != 0) {
+        const Code r = runCode(run);
+        w.put(r.bits, r.length);
+    }
+    run = 0;
+    w.alignToByte();
+}
+
 // Runs are maximal and cross block boundaries. Only the first value of a block can follow a run that
 // began in an earlier block, so only it can follow a long run; the runs between the values of one
 // block are short and come from a table.
@@ -140,17 +186,8 @@ inline void acCodes(BitWriter &out, const int16_t *coefs, const uint64_t *masks,
         }
         run = static_cast<uint32_t>(64 - next);
     }
-    if (last) {
-        w.reserve(kMaxAcBlockBytes);
-        if (run > kLongestSplitRun)
-            putLongRun(w, run, splitLongRuns);
-        if (run != 0) {
-            const Code r = runCode(run);
-            w.put(r.bits, r.length);
-        }
-        run = 0;
-        w.alignToByte();
-    }
+    if (last)
+        finishAcSegment(w, run, splitLongRuns);
     pendingRun = run;
     out = w;
 }

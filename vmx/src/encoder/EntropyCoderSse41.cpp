@@ -1,0 +1,22 @@
+#include "common/CpuFeatures.h"
+#include "encoder/AcBatchCoding.h"
+#include "encoder/DcGroupCoding.h"
+#include "encoder/EncoderDsp.h"
+
+// The run-time CPU check must cover everything this file is compiled with.
+static_assert(vmx::compiledWithin(vmx::compiledFeatures(), vmx::kSse41PathFeatures));
+
+namespace vmx {
+
+void writeDcCodesSse41(BitWriter &out, const int16_t *coefs, int blocks, int dcShift, int &previous, bool last)
+{
+    dcCodesGrouped(out, coefs, blocks, dcShift, previous, last);
+}
+
+void writeAcCodesSse41(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
+                       bool splitLongRuns, bool last)
+{
+    acCodesBatched(out, coefs, masks, blocks, run, splitLongRuns, last);
+}
+
+} // namespace vmx
