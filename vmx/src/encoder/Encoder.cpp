@@ -9,7 +9,9 @@
 #include "encoder/RateControl.h"
 #include "encoder/SliceEncoder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 namespace vmx {
@@ -37,6 +39,10 @@ struct Encoder::Private {
     std::unique_ptr<WorkerPool> pool;
     std::vector<std::unique_ptr<SliceEncoder>> workers; // scratch memory, one per pool thread
     std::vector<SliceStreams> slices;
+    // The order the slices are handed out in: the costliest of the last picture first, so that the
+    // threads end on cheap slices and wait little for each other (screen pictures change little from
+    // one to the next, and a slice's coded size follows its coding time).
+    std::vector<int> sliceOrder;
 
     // The last encoded frame.
     bool encoded = false;
@@ -70,6 +76,15 @@ struct Encoder::Private {
     }
 
     int encode(const uint8_t *pixels, int stride, bool alpha);
+
+    void orderSlicesByCost()
+    {
+        const auto cost = [this](int slice) {
+            const SliceStreams &s = slices[static_cast<size_t>(slice)];
+            return s.dc.size() + s.ac.size();
+        };
+        std::stable_sort(sliceOrder.begin(), sliceOrder.end(), [&](int a, int b) { return cost(a) > cost(b); });
+    }
 };
 
 Encoder::Encoder(std::unique_ptr<Private> state) : d(std::move(state)) {}
@@ -92,6 +107,8 @@ std::unique_ptr<Encoder> Encoder::create(int width, int height, int profile, int
     d->colorMatrix = resolveColorMatrix(colorSpace, height);
     d->dsp = &encoderDsp(activeCpuPath());
     d->slices.resize(static_cast<size_t>(geometry->slices));
+    d->sliceOrder.resize(static_cast<size_t>(geometry->slices));
+    std::iota(d->sliceOrder.begin(), d->sliceOrder.end(), 0);
     d->startWorkers(defaultThreadCount(height));
     return std::unique_ptr<Encoder>(new Encoder(std::move(d)));
 }
@@ -117,12 +134,15 @@ int Encoder::Private::encode(const uint8_t *pixels, int stride, bool alpha)
     encoded = false;
     for (int level = levelForQuality(quality); level < kLevelCount; ++level) {
         job.quant = &quantTable(level);
-        pool->run(geometry.slices, [&](int slice, int worker) {
+        pool->run(geometry.slices, [&](int item, int worker) {
+            const int slice = sliceOrder[static_cast<size_t>(item)];
             workers[static_cast<size_t>(worker)]->encode(job, slice, slices[static_cast<size_t>(slice)]);
         });
         if (!slicesWithinLimits())
             continue;
         encoded = true;
+        if (pool->threads() > 1)
+            orderSlicesByCost();
         frameQuality = qualityOfLevel(level);
         frameDcShift = job.dcShift;
         previewLength = static_cast<size_t>(headerLength());
