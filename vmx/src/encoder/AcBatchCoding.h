@@ -41,43 +41,32 @@ inline constexpr ByteBitTables kByteBits = [] {
     return t;
 }();
 
-// Codes of the runs between two values of a batch, indexed by the distance of their positions (the
-// run plus one), so that the loop needs no subtraction beyond the distance itself.
-struct alignas(64) BatchRunCodes {
-    uint32_t bits[kBatchPositions];
-    uint8_t length[kBatchPositions];
+// What the coding loop looks up, in one object so that one register addresses all of it (the loop is
+// short of registers):
+// - the codes of the runs between two values of a batch, indexed by the distance of their positions
+//   (the run plus one), so that the loop needs no subtraction beyond the distance itself;
+// - where the coefficient at each batch position is in the coefficient array (block-wise column
+//   order);
+// - the length of the code of each value number.
+struct alignas(64) BatchCodeTables {
+    uint32_t runBits[kBatchPositions];
+    uint16_t column[kBatchPositions];
+    uint8_t runLength[kBatchPositions];
+    uint8_t valueLength[kMaxValueNumber + 1];
 };
-inline constexpr BatchRunCodes kBatchRunCodes = [] {
-    BatchRunCodes t{};
+inline constexpr BatchCodeTables kBatchCodeTables = [] {
+    BatchCodeTables t{};
     for (uint32_t distance = 1; distance < kBatchPositions; ++distance) {
         const Code code = runCode(distance - 1);
-        t.bits[distance] = static_cast<uint32_t>(code.bits);
-        t.length[distance] = static_cast<uint8_t>(code.length);
+        t.runBits[distance] = static_cast<uint32_t>(code.bits);
+        t.runLength[distance] = static_cast<uint8_t>(code.length);
     }
-    return t;
-}();
-
-// Where the coefficient at each batch position is in the coefficient array (block-wise column order).
-struct alignas(64) BatchColumns {
-    uint16_t index[kBatchPositions];
-};
-inline constexpr BatchColumns kBatchColumns = [] {
-    BatchColumns t{};
     for (uint32_t g = 0; g < kBatchPositions; ++g) {
         const uint32_t k = g % 64;
-        t.index[g] = static_cast<uint16_t>(g - k + static_cast<uint32_t>(columnIndex(kScanToNatural[k])));
+        t.column[g] = static_cast<uint16_t>(g - k + static_cast<uint32_t>(columnIndex(kScanToNatural[k])));
     }
-    return t;
-}();
-
-// The length of the code of each value number.
-struct alignas(64) ValueCodeLengths {
-    uint8_t length[kMaxValueNumber + 1];
-};
-inline constexpr ValueCodeLengths kValueCodeLengths = [] {
-    ValueCodeLengths t{};
     for (uint32_t m = 1; m <= kMaxValueNumber; ++m)
-        t.length[m] = static_cast<uint8_t>(2 * std::bit_width(m) - 1);
+        t.valueLength[m] = static_cast<uint8_t>(2 * std::bit_width(m) - 1);
     return t;
 }();
 
@@ -129,15 +118,16 @@ inline void acCodesBatched(BitWriter &out, const int16_t *coefs, const uint64_t 
         run += g;
         if (run > kLongestSplitRun) [[unlikely]]
             putLongRun(w, run, splitLongRuns);
-        putRunAndValue(w, runCode(run), static_cast<uint16_t>(batch[kBatchColumns.index[g]]));
+        const BatchCodeTables &tables = kBatchCodeTables;
+        putRunAndValue(w, runCode(run), static_cast<uint16_t>(batch[tables.column[g]]));
         putCodes(w, 1, n, [&](size_t i) {
             const uint32_t next = positions[i];
             const uint32_t distance = next - g;
             g = next;
-            const uint16_t value = static_cast<uint16_t>(batch[kBatchColumns.index[next]]);
-            const uint32_t valueLength = kValueCodeLengths.length[value];
-            return Code{uint64_t{kBatchRunCodes.bits[distance]} << valueLength | value,
-                        kBatchRunCodes.length[distance] + valueLength};
+            const uint16_t value = static_cast<uint16_t>(batch[tables.column[next]]);
+            const uint32_t valueLength = tables.valueLength[value];
+            return Code{uint64_t{tables.runBits[distance]} << valueLength | value,
+                        tables.runLength[distance] + valueLength};
         });
         run = static_cast<uint32_t>(64 * count) - 1 - g;
     }
