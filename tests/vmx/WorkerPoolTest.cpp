@@ -34,7 +34,8 @@ TEST(WorkerPool, EveryItemOnceOnAWorkerOfItsOwn)
                     ++clashes;
                 // Long enough for the other threads to take part, and counted at the end, so that
                 // a run returning before its last items are done shows.
-                for (volatile int spin = 0; spin < 2000; ++spin) {
+                std::atomic<int> spin{0};
+                while (spin.fetch_add(1, std::memory_order_relaxed) < 2000) {
                 }
                 ++calls[static_cast<size_t>(item)];
                 busy[static_cast<size_t>(worker)] = 0;
