@@ -35,8 +35,7 @@ RefreshClock::RefreshClock(const XcbConnection &connection, xcb_window_t window)
     if (error)
         return;
     m_present = xcb_get_extension_data(c, &xcb_present_id)->major_opcode;
-    // The next vblank, whichever it is.
-    ask(0, 1, capture::monotonicNs() + kSilentAfterNs);
+    askForCount(capture::monotonicNs());
 }
 
 RefreshClock::~RefreshClock()
@@ -54,6 +53,13 @@ void RefreshClock::ask(quint64 targetMsc, quint64 divisor, qint64 answerDueNs)
     m_answerDueNs = answerDueNs;
 }
 
+void RefreshClock::askForCount(qint64 nowNs)
+{
+    // The next vblank, whichever it is.
+    ask(0, 1, nowNs + kSilentAfterNs);
+    m_askedForCount = true;
+}
+
 bool RefreshClock::take(const xcb_generic_event_t *event)
 {
     if (!m_present || (event->response_type & 0x7f) != XCB_GE_GENERIC)
@@ -66,6 +72,13 @@ bool RefreshClock::take(const xcb_generic_event_t *event)
         return false;
     if (complete->kind != XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC || complete->serial != m_serial)
         return true; // an answer to an earlier question, superseded
+    if (m_askedForCount) {
+        // The answer to "the next vblank" may come at once with the time of asking (Xvfb's
+        // made-up refresh does): only its count is good. The next one's stamp is a vblank's.
+        m_askedForCount = false;
+        ask(complete->msc + 1, 0, capture::monotonicNs() + kSilentAfterNs);
+        return true;
+    }
     learn(RefreshPhase{complete->msc, capture::fromSystemMonotonicUs(complete->ust), 0});
     // Asked again later and later, up to about a second: the phase drifts, the period sharpens.
     const qint64 periodNs = m_last->periodNs > 0 ? m_last->periodNs : kNsPerSecond / 60;
@@ -79,11 +92,16 @@ void RefreshClock::learn(RefreshPhase sample)
 {
     if (m_first && (sample.msc <= m_first->msc || sample.vblankNs <= m_first->vblankNs))
         m_first.reset(); // the counter went back: a screen of another clock
+    qint64 phaseNs = sample.vblankNs;
     if (m_first && m_last && m_last->periodNs > 0 && sample.msc > m_last->msc) {
+        const qint64 expectedNs = m_last->vblankAt(sample.msc);
+        const qint64 offNs = sample.vblankNs - expectedNs;
         // Far from where the known refresh puts it: the refresh changed, measure anew.
-        const qint64 offNs = sample.vblankNs - m_last->vblankAt(sample.msc);
-        if (std::abs(offNs) > m_last->periodNs / 4)
+        // Near: a stamp late by the server's own delays moves the phase only a quarter.
+        if (std::abs(offNs) > m_last->periodNs / 2)
             m_first = m_last;
+        else
+            phaseNs = expectedNs + offNs / 4;
     }
     if (!m_first) {
         m_first = sample;
@@ -91,8 +109,8 @@ void RefreshClock::learn(RefreshPhase sample)
         return;
     }
     // Over the longest span there is, which the stamps' own jitter spoils least.
-    sample.periodNs = (sample.vblankNs - m_first->vblankNs) / qint64(sample.msc - m_first->msc);
-    m_last = sample;
+    const qint64 periodNs = (sample.vblankNs - m_first->vblankNs) / qint64(sample.msc - m_first->msc);
+    m_last = RefreshPhase{sample.msc, phaseNs, periodNs};
 }
 
 std::optional<RefreshPhase> RefreshClock::phase(qint64 nowNs)
@@ -104,7 +122,7 @@ std::optional<RefreshPhase> RefreshClock::phase(qint64 nowNs)
         m_first.reset();
         m_last.reset();
         m_span = kFirstSpan;
-        ask(0, 1, nowNs + kSilentAfterNs);
+        askForCount(nowNs);
     }
     if (m_last && m_last->periodNs > 0)
         return m_last;

@@ -33,6 +33,7 @@ private:
     // made-up vblanks when its millisecond timer fires) spoils it little.
     static constexpr quint64 kFirstSpan = 10;
 
+    void askForCount(qint64 nowNs);
     void ask(quint64 targetMsc, quint64 divisor, qint64 answerDueNs);
     void learn(RefreshPhase sample);
 
@@ -45,6 +46,7 @@ private:
     std::optional<RefreshPhase> m_first; // the period is measured from here
     std::optional<RefreshPhase> m_last;
     quint64 m_span = kFirstSpan; // vblanks until the next question
+    bool m_askedForCount = false;
 };
 
 } // namespace orva::sender::x11
