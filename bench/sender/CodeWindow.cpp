@@ -1,9 +1,14 @@
 // A full-screen window for the clock benchmarks (clock_bench.py): its top left corner shows
 // the monotonic clock in milliseconds, redrawn every millisecond, and the number of the
-// content's frame, which changes 60 times a second together with a bar sweeping across the
-// screen. Prints "code window: shown" once it is on the screen.
+// content's frame together with a bar sweeping across the screen. The content changes on
+// the screen's refresh, as a vsynced program's does (on X11 each vblank Present reports, on
+// Wayland each frame callback), or with --content clock 60 times a second on the monotonic
+// clock, a content with a clock of its own. Prints "code window: shown" once it is on the
+// screen.
 #include "bench/sender/ScreenCode.h"
+#include "bench/sender/X11Vblanks.h"
 
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -12,12 +17,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 constexpr int kContentRate = 60;
 constexpr int kBarWidth = 48;
 constexpr int kBarStep = 16;
+
+enum class Content { Refresh, Clock };
 
 qint64 monotonicNs()
 {
@@ -28,14 +36,36 @@ qint64 monotonicNs()
 class CodeWindow : public QRasterWindow
 {
 public:
-    CodeWindow()
+    explicit CodeWindow(Content content)
+        : m_content(content)
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, &CodeWindow::step);
         m_timer.start(1);
     }
 
+    // X11 tells of vblanks once the window exists; without Present the content cannot follow
+    // the refresh there, which is an error, not a quiet fall back to the clock.
+    bool followRefresh(QString *error)
+    {
+        if (m_content != Content::Refresh || QGuiApplication::platformName() != QLatin1String("xcb"))
+            return true;
+        m_vblanks = X11Vblanks::start(xcb_window_t(winId()), error);
+        if (!m_vblanks)
+            return false;
+        connect(m_vblanks.get(), &X11Vblanks::vblank, this, [this](quint64 msc) { showFrame(qint64(msc)); });
+        return true;
+    }
+
 protected:
+    bool event(QEvent *event) override
+    {
+        // On Wayland Qt delivers update requests on the compositor's frame callbacks.
+        if (event->type() == QEvent::UpdateRequest && m_content == Content::Refresh && !m_vblanks)
+            showFrame(m_frame + 1);
+        return QRasterWindow::event(event);
+    }
+
     void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
@@ -68,21 +98,28 @@ private:
     {
         const qint64 now = monotonicNs();
         const qint64 ms = now / 1'000'000;
-        const qint64 frame = now * kContentRate / 1'000'000'000;
         if (ms != m_ms) {
             m_ms = ms;
             update(screen_code::rowRect(0, width()));
         }
-        if (frame != m_frame) {
-            const int top = screen_code::kRows * screen_code::kBlock;
-            update(QRect(barX(m_frame), top, kBarWidth, height()));
-            m_frame = frame;
-            update(QRect(barX(m_frame), top, kBarWidth, height()));
-            update(screen_code::rowRect(1, width()));
-        }
+        if (m_content == Content::Clock)
+            showFrame(now * kContentRate / 1'000'000'000);
     }
 
+    void showFrame(qint64 frame)
+    {
+        if (frame == m_frame)
+            return;
+        const int top = screen_code::kRows * screen_code::kBlock;
+        update(QRect(barX(m_frame), top, kBarWidth, height()));
+        m_frame = frame;
+        update(QRect(barX(m_frame), top, kBarWidth, height()));
+        update(screen_code::rowRect(1, width()));
+    }
+
+    const Content m_content;
     QTimer m_timer;
+    std::unique_ptr<X11Vblanks> m_vblanks;
     qint64 m_ms = 0;
     qint64 m_frame = 0;
     bool m_shown = false;
@@ -92,8 +129,30 @@ private:
 
 int main(int argc, char **argv)
 {
+    // Paint as soon as asked (Qt waits 5 ms by default on X11): the millisecond code and a
+    // content frame show when they change, not some time after.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QGuiApplication app(argc, argv);
-    CodeWindow window;
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption content(QStringLiteral("content"),
+                                     QStringLiteral("What the content frame follows: refresh (the screen's) or clock "
+                                                    "(the monotonic clock, 60 times a second)."),
+                                     QStringLiteral("refresh|clock"), QStringLiteral("refresh"));
+    parser.addOption(content);
+    parser.process(app);
+    const QString mode = parser.value(content);
+    if (mode != QLatin1String("refresh") && mode != QLatin1String("clock")) {
+        std::fprintf(stderr, "--content is refresh or clock, not %s\n", qPrintable(mode));
+        return 2;
+    }
+    CodeWindow window(mode == QLatin1String("clock") ? Content::Clock : Content::Refresh);
     window.showFullScreen();
+    QString error;
+    if (!window.followRefresh(&error)) {
+        std::fprintf(stderr, "code window: %s\n", qPrintable(error));
+        return 1;
+    }
     return app.exec();
 }

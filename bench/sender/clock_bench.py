@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """How the picture a receiver gets relates to the screen's own clock, over several program
 starts. A full-screen window (bench-code-window) shows the monotonic clock in milliseconds
-and the number of its content frame, which changes 60 times a second; orva-riradi-dezuro
-sends the 1920x1080 screen and bench-code-receiver decodes every picture and reads both back.
+and the number of its content frame, which changes on the screen's refresh (--content
+refresh: each vblank on X11, each frame callback on Wayland, as vsynced content does) or 60
+times a second on the monotonic clock (--content clock: content with a clock of its own);
+orva-riradi-dezuro sends the 1920x1080 screen and bench-code-receiver decodes every picture
+and reads both back. The tables' headings name the content.
 
 latency: per start, capture-to-decoded latency p50/p95/p99 and the share of pictures later
     than one frame interval (private Xvfb).
@@ -14,6 +17,7 @@ Both print the sender's CPU use (% of one core). Figures only, no pass or fail.
 
     sudo bench/sender/clock_bench.py [--bin build/bin] [--tools build/bin] [--what latency,smooth]
         [--fps 30,60] [--starts 4] [--seconds 8] [--paths x11,portal] [--desktop-fps 60]
+        [--content refresh|clock]
 Needs root for the portal path (the Wayland rig runs its compositor as a user of its own).
 """
 import argparse
@@ -100,14 +104,14 @@ def smoothness(records, fps):
     return new / span, offered, repeats, repeat_skips, len(steps)
 
 
-def open_desktop(path, tools, desktop_fps):
+def open_desktop(path, tools, desktop_fps, content):
     # The rig's screen-cast portal delivers at most this many pictures a second.
     os.environ["RIG_MAX_FPS"] = str(desktop_fps)
     desktop = WaylandDesktop() if path == "portal" else X11Desktop()
     with tempfile.TemporaryDirectory() as home:
         env = desktop.pattern_env(dict(os.environ, HOME=home))
-    window = subprocess.Popen([os.path.join(tools, "bench-code-window")], env=env, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, text=True)
+    window = subprocess.Popen([os.path.join(tools, "bench-code-window"), "--content", content], env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     wait_for_line(window.stdout, "code window: shown", 20)
     return desktop, window
 
@@ -128,15 +132,17 @@ def main():
     parser.add_argument("--seconds", type=float, default=8)
     parser.add_argument("--paths", default="x11,portal")
     parser.add_argument("--desktop-fps", type=int, default=60, help="the most pictures a second the portal delivers")
+    parser.add_argument("--content", choices=("refresh", "clock"), default="refresh",
+                        help="what the content frame follows: the screen's refresh or the monotonic clock")
     args = parser.parse_args()
     what = args.what.split(",")
     rates = [int(v) for v in args.fps.split(",")]
 
     if "latency" in what:
-        desktop, window = open_desktop("x11", args.tools, args.desktop_fps)
+        desktop, window = open_desktop("x11", args.tools, args.desktop_fps, args.content)
         try:
             print(f"{'latency':10}{'start':>6}{'pictures':>9}{'p50 ms':>8}{'p95 ms':>8}{'p99 ms':>8}"
-                  f"{'> interval':>11}{'CPU %':>7}")
+                  f"{'> interval':>11}{'CPU %':>7}   content: {args.content}")
             for fps in rates:
                 interval = 1000 / fps
                 for start in range(args.starts):
@@ -151,9 +157,9 @@ def main():
 
     if "smooth" in what:
         print(f"{'smooth':14}{'start':>6}{'new/s':>7}{'offered':>8}{'share':>8}{'repeats':>8}{'repeat+skip':>12}"
-              f"{'pictures':>9}{'CPU %':>7}")
+              f"{'pictures':>9}{'CPU %':>7}   content: {args.content}, desktop {args.desktop_fps} fps")
         for path in args.paths.split(","):
-            desktop, window = open_desktop(path, args.tools, args.desktop_fps)
+            desktop, window = open_desktop(path, args.tools, args.desktop_fps, args.content)
             try:
                 for fps in rates:
                     for start in range(max(1, args.starts // 2)):

@@ -6,6 +6,8 @@
 #include "sender/capture/x11/CompositeWindow.h"
 #include "sender/capture/x11/CursorOverlay.h"
 #include "sender/capture/x11/DamageTracker.h"
+#include "sender/capture/x11/GrabPacer.h"
+#include "sender/capture/x11/RefreshClock.h"
 #include "sender/capture/x11/ShmImagePool.h"
 #include "sender/capture/x11/X11ScreenMap.h"
 #include "sender/capture/x11/X11WindowList.h"
@@ -23,7 +25,6 @@ namespace orva::sender {
 
 namespace {
 
-constexpr qint64 kNsPerSecond = 1'000'000'000;
 const QRect kAnywhere(0, 0, 1 << 16, 1 << 16);
 
 // Everything the worker learns from the server's events between two grabs.
@@ -33,11 +34,12 @@ struct EventSummary
     bool connectionLost = false;
 };
 
-EventSummary drainEvents(const x11::XcbConnection &connection, x11::DamageTracker &damage, xcb_window_t window)
+EventSummary drainEvents(const x11::XcbConnection &connection, x11::DamageTracker &damage, x11::RefreshClock &refresh,
+                         xcb_window_t window)
 {
     EventSummary summary;
     while (xcb_generic_event_t *event = xcb_poll_for_event(connection.get())) {
-        if (!damage.take(event)) {
+        if (!damage.take(event) && !refresh.take(event)) {
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_DESTROY_NOTIFY
                 && reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window == window)
@@ -201,22 +203,22 @@ void QtCapture::run(Grab grab)
     if (x11::ShmImagePool::isAvailable(connection))
         pool.emplace(connection, kPoolBuffers);
     x11::CursorOverlay cursor(connection);
+    x11::RefreshClock refresh(connection, root);
     xcb_flush(c);
 
-    const qint64 interval = kNsPerSecond / grab.fps;
-    qint64 next = capture::monotonicNs();
+    x11::GrabPacer pacer(grab.fps, capture::monotonicNs());
     bool ended = false;
     QRect windowOnRoot;
-    while (waitUntil(next)) {
-        // Pace on whole intervals, but after a stall start afresh instead of catching up.
-        next += interval;
-        const qint64 now = capture::monotonicNs();
-        if (next < now)
-            next = now + interval;
-        if (ended || !grab.onFrame)
+    while (waitUntil(pacer.current().atNs)) {
+        if (ended || !grab.onFrame) {
+            pacer.advance(std::nullopt, capture::monotonicNs());
             continue;
-
-        const EventSummary events = drainEvents(connection, damage, grab.window);
+        }
+        // The refresh's answers come with the other events; the next grab is planned with
+        // the latest.
+        const EventSummary events = drainEvents(connection, damage, refresh, grab.window);
+        const qint64 now = capture::monotonicNs();
+        pacer.advance(refresh.phase(now), now);
         if (events.connectionLost) {
             setNote(QStringLiteral("the connection to the X display was lost"));
             ended = true;

@@ -23,8 +23,9 @@ class XcbConnection;
 }
 
 // The real screen: a display, a region of one or a window of the X server, with the
-// mouse cursor drawn in, grabbed at the stream's rate on a thread of its own and only
-// when something changed; and, when asked, the sound the computer plays.
+// mouse cursor drawn in, grabbed at the stream's rate on a thread of its own, on the
+// screen's refresh where the server tells it (x11::GrabPacer), and only when something
+// changed; and, when asked, the sound the computer plays.
 class QtCapture final : public CaptureSource
 {
 public:

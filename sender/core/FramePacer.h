@@ -23,10 +23,12 @@ public:
     qint64 nextDeadlineNs(qint64 nowNs);
     // Deadlines skipped so far because the pump was more than a whole interval late.
     qint64 skippedTicks() const { return m_skipped; }
+    // Moves every deadline from the next one on by `ns` (earlier when negative).
+    void shift(qint64 ns) { m_startNs += ns; }
 
 private:
     const int m_fps;
-    const qint64 m_startNs;
+    qint64 m_startNs;
     qint64 m_index = 1;
     qint64 m_skipped = 0;
 };

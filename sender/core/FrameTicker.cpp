@@ -31,6 +31,19 @@ void FrameTicker::stop()
     m_pacer.reset();
 }
 
+qint64 FrameTicker::sinceDeadlineNs() const
+{
+    return m_pacer ? nowNs() - m_pacer->deadlineNs(m_pacer->index() - 1) : 0;
+}
+
+void FrameTicker::moveDeadlines(qint64 ns)
+{
+    if (!m_pacer)
+        return;
+    m_pacer->shift(ns);
+    armFor(m_pacer->deadlineNs(m_pacer->index()));
+}
+
 void FrameTicker::onTimeout()
 {
     if (!m_pacer)

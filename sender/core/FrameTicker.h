@@ -27,6 +27,10 @@ public:
     // Nanoseconds since start(), on the clock the deadlines are on.
     qint64 nowNs() const { return m_clock.nsecsElapsed(); }
     qint64 skippedTicks() const { return m_pacer ? m_pacer->skippedTicks() : 0; }
+    // Nanoseconds since the last deadline (since start() before the first).
+    qint64 sinceDeadlineNs() const;
+    // Moves the deadlines from the next one on by `ns`, earlier when negative.
+    void moveDeadlines(qint64 ns);
 
 signals:
     // Deadline number `index` came (1 for the first; missed ones are left out).

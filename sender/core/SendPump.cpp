@@ -19,6 +19,7 @@ SendPump::SendPump(SenderCore *core, CaptureTarget target, int fps)
     , m_target(std::move(target))
     , m_fps(std::max(fps, 1))
     , m_slots(m_fps)
+    , m_aligner(m_fps)
 {
 }
 
@@ -62,6 +63,11 @@ void SendPump::onPicture()
     const CapturedFrame frame = m_core->latestFrameCopy();
     if (!frame.hasPicture() || keyOf(frame) == m_lastPicture)
         return;
+    if (m_ticker) {
+        // Keep the deadlines away from the capture's cadence, where its jitter would decide.
+        if (const qint64 shift = m_aligner.pictureArrived(m_ticker->sinceDeadlineNs()))
+            m_ticker->moveDeadlines(shift);
+    }
     send(m_slots.pictureArrived(m_ticker ? m_ticker->nowNs() : 0), frame);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sender/capture/CaptureTypes.h"
+#include "sender/core/CadenceAligner.h"
 #include "sender/core/StreamSlots.h"
 
 #include <QObject>
@@ -44,6 +45,7 @@ private:
     const int m_fps;
     FrameTicker *m_ticker = nullptr;
     StreamSlots m_slots;
+    CadenceAligner m_aligner;
     qint64 m_startTicks = 0; // the first interval's start on the wire's clock
     std::atomic<bool> m_picturePending{false};
     // Which picture was encoded last, to know when the capture delivered nothing new.

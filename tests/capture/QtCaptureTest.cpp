@@ -2,7 +2,9 @@
 #include "tests/capture/CapturedFrames.h"
 #include "tests/capture/TestWindow.h"
 #include "tests/common/XvfbDisplay.h"
+#include "sender/capture/x11/RefreshClock.h"
 #include "sender/capture/x11/ShmImagePool.h"
+#include "sender/capture/CaptureClock.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -12,8 +14,12 @@
 
 #include <QMutex>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 using namespace orva::sender;
 using orva::testing::CapturedFrames;
@@ -272,6 +278,70 @@ TEST_F(QtCaptureOnX, UnchangedRegionGivesNoNewFramesAndHeldFramesStayIntact)
         previousX = x;
     }
     EXPECT_EQ(firstDifference(latest, picture, window.positionOnRoot()), "");
+}
+
+// Xvfb makes up a 60 Hz refresh for Present. The grabs follow it: in the middle of a period
+// (so content that changes on the refresh is never caught at its change), a whole number of
+// periods apart even at 25 fps (a clock of its own would grab every 2.4 periods). Shares and
+// medians, so a busy machine's odd late grab does not count.
+TEST_F(QtCaptureOnX, GrabsSitMidRefreshAWholeNumberOfPeriodsApart)
+{
+    x11::RefreshClock clock(*connection, connection->screen(connection->defaultScreen())->root);
+    ASSERT_TRUE(clock.isAvailable());
+    const auto learn = [&] {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection->get())) {
+            clock.take(event);
+            free(event);
+        }
+        return clock.phase(capture::monotonicNs());
+    };
+
+    // Only when each grab was made: held pictures would use up the capture's buffers.
+    std::vector<qint64> grabs;
+    QMutex lock;
+    const FrameCallback note = [&](const CapturedFrame &frame) {
+        QMutexLocker locker(&lock);
+        grabs.push_back(frame.timestampNs);
+    };
+    QString error;
+    ASSERT_TRUE(capture.start(displayTarget(0), 25, false, note, {}, &error)) << error.toStdString();
+    // The pointer moving keeps every grab new.
+    QElapsedTimer moving;
+    moving.start();
+    for (int i = 0; moving.elapsed() < 2500; ++i) {
+        movePointer(QPoint(100 + i % 500, 100));
+        learn();
+        QThread::msleep(2);
+    }
+    capture.stop();
+    // The latest answer: the period measured over the longest span.
+    const std::optional<x11::RefreshPhase> refresh = learn();
+    ASSERT_TRUE(refresh) << "the server told no refresh";
+    EXPECT_NEAR(double(refresh->periodNs), 1e9 / 60, 1e9 / 60 * 0.01);
+
+    // Grabs from the second second on: the capture's first answers take a moment.
+    std::vector<double> phases;
+    int wholeGaps = 0;
+    int gaps = 0;
+    qint64 previous = -1;
+    for (const qint64 grab : grabs) {
+        if (grab < grabs.front() + 1'000'000'000)
+            continue;
+        const double since = double(grab - refresh->vblankNs) / double(refresh->periodNs);
+        phases.push_back(since - std::floor(since));
+        if (previous >= 0) {
+            const double gap = double(grab - previous) / double(refresh->periodNs);
+            wholeGaps += std::abs(gap - std::round(gap)) < 0.2;
+            ++gaps;
+        }
+        previous = grab;
+    }
+    ASSERT_GE(gaps, 20);
+    EXPECT_GE(wholeGaps, gaps * 8 / 10);
+    // Taken from mid-period on, the grab itself lasting a few milliseconds.
+    std::nth_element(phases.begin(), phases.begin() + phases.size() / 2, phases.end());
+    EXPECT_GT(phases[phases.size() / 2], 0.45);
+    EXPECT_LT(phases[phases.size() / 2], 0.95);
 }
 
 // A remote display offers no shared memory: the plain grab keeps the pictures coming.
