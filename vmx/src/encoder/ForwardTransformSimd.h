@@ -182,6 +182,29 @@ inline void flatBlockGroup(typename V::T first, int level, const QuantTable &qua
         masks[h] = kColumnByteToScan[0][~(zero >> (16 * h)) & 0xffu] & ~uint64_t{1};
 }
 
+// The scan-order mask straight from the quantised values as bytes: columns u and u + 1 are bytes 0-15
+// of columnBytes[u / 2] in each half, so column-order index i is byte i % 16 of vector i / 16, and
+// scan chunk c (positions 16c..16c + 15) is gathered from the four vectors by byte shuffles, each
+// taking only the bytes it holds (a control byte with its top bit set gives 0).
+struct alignas(32) ScanByteControls {
+    int8_t c[4][4][32]; // [scan chunk][source vector][byte], once per 128-bit half
+};
+
+constexpr ScanByteControls makeScanByteControls()
+{
+    ScanByteControls t{};
+    for (int chunk = 0; chunk < 4; ++chunk)
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 16; ++i) {
+                const int column = columnIndex(kScanToNatural[static_cast<size_t>(16 * chunk + i)]);
+                const int8_t control = column / 16 == j ? static_cast<int8_t>(column % 16) : int8_t{-128};
+                t.c[chunk][j][i] = t.c[chunk][j][16 + i] = control;
+            }
+    return t;
+}
+
+inline constexpr ScanByteControls kScanByteControls = makeScanByteControls();
+
 // V::kHalves blocks side by side: block h at src + 8h, its coefficients at coefs + 64h, its mask masks[h].
 template <class V>
 inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, const QuantTable &quant, int16_t *coefs,
@@ -219,17 +242,25 @@ inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, c
                                      signedOther);
     }
     q[0] = V::blendFirst16(q[0], signedFirst);
-    uint64_t nonzero[V::kHalves] = {};
+    T columnBytes[4];
     for (int u = 0; u < 8; u += 2) {
         V::storeHalves(coefs + 8 * u, 64, q[u]);
         V::storeHalves(coefs + 8 * (u + 1), 64, q[u + 1]);
         // Saturating to bytes keeps zero and non-zero apart.
-        const uint32_t zero = V::zeroBytes(V::packs16(q[u], q[u + 1]));
+        columnBytes[u / 2] = V::packs16(q[u], q[u + 1]);
+    }
+    uint64_t zero[V::kHalves] = {};
+    for (int chunk = 0; chunk < 4; ++chunk) {
+        const auto &control = kScanByteControls.c[chunk];
+        T scan = V::shuffleBytes(columnBytes[0], V::loadConstant(control[0]));
+        for (int j = 1; j < 4; ++j)
+            scan = V::or_(scan, V::shuffleBytes(columnBytes[j], V::loadConstant(control[j])));
+        const uint32_t bits = V::zeroBytes(scan);
         for (int h = 0; h < V::kHalves; ++h)
-            nonzero[h] |= uint64_t{~(zero >> (16 * h)) & 0xffffu} << (8 * u);
+            zero[h] |= uint64_t{(bits >> (16 * h)) & 0xffffu} << (16 * chunk);
     }
     for (int h = 0; h < V::kHalves; ++h)
-        masks[h] = columnMaskToScanMask(nonzero[h]) & ~uint64_t{1};
+        masks[h] = ~zero[h] & ~uint64_t{1};
 }
 
 } // namespace

@@ -28,14 +28,4 @@ const QuantTable &quantTable(int level);
 // kColumnByteToScan[c][b]: the scan-order bits of the rows v set in byte b of column c.
 extern const std::array<std::array<uint64_t, 256>, 8> kColumnByteToScan;
 
-// Turns a mask of non-zero coefficients in column order (bit 8u + v) into one in scan order
-// (bit k for scan position k), one byte (one column) at a time.
-inline uint64_t columnMaskToScanMask(uint64_t columnMask)
-{
-    uint64_t scan = 0;
-    for (int c = 0; c < 8; ++c)
-        scan |= kColumnByteToScan[c][(columnMask >> (8 * c)) & 0xff];
-    return scan;
-}
-
 } // namespace vmx
