@@ -320,7 +320,7 @@ TEST(EncoderDsp, ConvertRowMatchesPlainOnEveryPath)
     const vmx::EncoderDsp &plain = vmx::encoderDsp(vmx::CpuPath::Scalar);
     for (vmx::CpuPath path : simdPaths()) {
         const vmx::EncoderDsp &simd = vmx::encoderDsp(path);
-        for (int width : {16, 18, 24, 30, 64, 1922}) {
+        for (int width : {16, 18, 24, 30, 48, 56, 64, 1922}) {
             for (int matrix : {601, 709}) {
                 std::vector<uint8_t> pixels(static_cast<size_t>(width) * 4);
                 for (size_t i = 0; i < pixels.size(); ++i)

@@ -12,6 +12,8 @@ void convertRowAvx2(const uint8_t *bgra, int width, const ForwardColorMatrix &ma
 {
     const ColorWeights<Vec256> wide(matrix);
     int x = 0;
+    for (; x + 32 <= width; x += 32)
+        convertTwoGroups(bgra + 4 * x, wide, y + x, u + x / 2, v + x / 2, a ? a + x : nullptr);
     for (; x + 16 <= width; x += 16)
         convertGroup<Vec256>(bgra + 4 * x, wide, y + x, u + x / 2, v + x / 2, a ? a + x : nullptr);
     if (x + 8 <= width) {

@@ -74,10 +74,17 @@ inline void storeChroma(uint8_t *u, uint8_t *v, __m256i words)
 }
 #endif
 
-// 8 * V::kHalves pixels. The loads put pixels 0-3 and 4-7 of each group of 8 in one half, so after
-// regrouping every channel comes out in pixel order.
-template <class V>
-inline void convertGroup(const uint8_t *bgra, const ColorWeights<V> &k, uint8_t *y, uint8_t *u, uint8_t *v, uint8_t *a)
+// What one group of 8 * V::kHalves pixels converts to, before narrowing: luma words in pixel order,
+// chroma words (u0..u3, v0..v3 per half) and the regrouped R and A bytes (A in bytes 8..15).
+template <class V> struct GroupWords {
+    typename V::T y;
+    typename V::T uv;
+    typename V::T ra;
+};
+
+// The loads put pixels 0-3 and 4-7 of each group of 8 in one half, so after regrouping every channel
+// comes out in pixel order.
+template <class V> inline GroupWords<V> convertWords(const uint8_t *bgra, const ColorWeights<V> &k)
 {
     using T = typename V::T;
     const T zero = V::zero();
@@ -93,14 +100,44 @@ inline void convertGroup(const uint8_t *bgra, const ColorWeights<V> &k, uint8_t 
     const T ySum = V::add16(V::add16(V::mullo16(r, k.yr), V::mullo16(g, k.yg)), V::add16(V::mullo16(b, k.yb), k.yBias));
     const T uSum = V::add16(V::add16(V::mullo16(r, k.ur), V::mullo16(g, k.ug)), V::add16(V::mullo16(b, k.ub), k.cBias));
     const T vSum = V::add16(V::add16(V::mullo16(r, k.vr), V::mullo16(g, k.vg)), V::add16(V::mullo16(b, k.vb), k.cBias));
-    storeNarrowed(y, V::template srli16<8>(ySum));
     // Pairs of full-resolution chroma values, added and halved (rounding down).
     const T uPairs = V::madd(V::template srli16<8>(uSum), k.ones);
     const T vPairs = V::madd(V::template srli16<8>(vSum), k.ones);
-    storeChroma(u, v, V::template srli16<1>(V::packus32(uPairs, vPairs)));
-    if (a)
-        storeUpperBytes(a, ra);
+    return {V::template srli16<8>(ySum), V::template srli16<1>(V::packus32(uPairs, vPairs)), ra};
 }
+
+// 8 * V::kHalves pixels.
+template <class V>
+inline void convertGroup(const uint8_t *bgra, const ColorWeights<V> &k, uint8_t *y, uint8_t *u, uint8_t *v, uint8_t *a)
+{
+    const GroupWords<V> words = convertWords<V>(bgra, k);
+    storeNarrowed(y, words.y);
+    storeChroma(u, v, words.uv);
+    if (a)
+        storeUpperBytes(a, words.ra);
+}
+
+#ifdef __AVX2__
+// Two groups of 16 pixels: narrowed together, their 32 luma bytes and 16 bytes of each chroma plane go
+// out in one store each.
+inline void convertTwoGroups(const uint8_t *bgra, const ColorWeights<Vec256> &k, uint8_t *y, uint8_t *u, uint8_t *v,
+                             uint8_t *a)
+{
+    const GroupWords<Vec256> first = convertWords<Vec256>(bgra, k);
+    const GroupWords<Vec256> second = convertWords<Vec256>(bgra + 64, k);
+    const __m256i luma = _mm256_permute4x64_epi64(_mm256_packus_epi16(first.y, second.y), 0xd8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(y), luma);
+    // Per half: first's u and v, second's u and v, four bytes each; u of both halves to the low half.
+    const __m256i chroma = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(first.uv, second.uv),
+                                                       _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(u), _mm256_castsi256_si128(chroma));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(v), _mm256_extracti128_si256(chroma, 1));
+    if (a) {
+        storeUpperBytes(a, first.ra);
+        storeUpperBytes(a + 16, second.ra);
+    }
+}
+#endif
 
 } // namespace
 } // namespace vmx
