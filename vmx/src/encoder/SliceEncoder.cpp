@@ -42,6 +42,8 @@ void SliceEncoder::convertRows(const FrameJob &job, int slice)
     const int chromaStride = g.chromaStride;
     const int chromaWidth = g.width / 2;
     const bool alpha = job.planes == 4;
+    const auto lumaPad = static_cast<size_t>(lumaStride - g.width);
+    const auto chromaPad = static_cast<size_t>(chromaStride - chromaWidth);
     for (int r = 0; r < kSliceRows; ++r) {
         const int codedRow = slice * kSliceRows + r;
         uint8_t *y = planes_[PlaneY].data() + r * lumaStride;
@@ -50,11 +52,16 @@ void SliceEncoder::convertRows(const FrameJob &job, int slice)
         uint8_t *a = alpha ? planes_[PlaneA].data() + r * lumaStride : nullptr;
         if (codedRow < g.height) {
             job.dsp->convertRow(job.pixels + codedRow * job.stride, g.width, *job.matrix, y, u, v, a);
-            std::memset(y + g.width, kColumnPadLuma, static_cast<size_t>(lumaStride - g.width));
-            std::memset(u + chromaWidth, kColumnPadChroma, static_cast<size_t>(chromaStride - chromaWidth));
-            std::memset(v + chromaWidth, kColumnPadChroma, static_cast<size_t>(chromaStride - chromaWidth));
-            if (a)
-                std::memset(a + g.width, kColumnPadAlpha, static_cast<size_t>(lumaStride - g.width));
+            // Most widths need no column padding: no call for nothing, 64 times a slice.
+            if (lumaPad > 0) {
+                std::memset(y + g.width, kColumnPadLuma, lumaPad);
+                if (a)
+                    std::memset(a + g.width, kColumnPadAlpha, lumaPad);
+            }
+            if (chromaPad > 0) {
+                std::memset(u + chromaWidth, kColumnPadChroma, chromaPad);
+                std::memset(v + chromaWidth, kColumnPadChroma, chromaPad);
+            }
             continue;
         }
         std::memset(y, kRowPadLuma, static_cast<size_t>(lumaStride));
