@@ -86,6 +86,16 @@ TEST(GrabPacer, WithoutTheRefreshKeepsItsOwnClock)
     EXPECT_EQ(pacer.advance(std::nullopt, late), (GrabPacer::Grab{late + interval, std::nullopt}));
 }
 
+TEST(GrabPacer, ARefreshNoScreenHasIsNotFollowed)
+{
+    // Broken stamps: a grab mid-"refresh" of 10 s would stall the picture for 5 s.
+    const qint64 interval = 1'000'000'000 / 30;
+    for (qint64 period : {qint64{0}, qint64{1000}, 10'000 * kMs}) {
+        GrabPacer pacer(30, 0);
+        EXPECT_EQ(pacer.advance(refresh(period), kMs), (GrabPacer::Grab{interval, std::nullopt})) << period;
+    }
+}
+
 TEST(GrabPacer, AStallOrALostRefreshStartsAfreshAtTheNextMidRefresh)
 {
     const RefreshPhase phase = refresh(k60Hz);

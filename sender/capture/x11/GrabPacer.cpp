@@ -11,6 +11,10 @@ constexpr qint64 kNsPerSecond = 1'000'000'000;
 // A stream rate "divides" the refresh rate this closely: 60 fps on a 59.94 Hz screen still
 // takes every vblank rather than now and then two apart.
 constexpr double kDividesWithin = 0.02;
+// Refresh rates a screen can have. A period outside them is a broken stamp from the server,
+// and following it could leave the capture waiting seconds for its next grab.
+constexpr qint64 kShortestPeriodNs = kNsPerSecond / 500;
+constexpr qint64 kLongestPeriodNs = kNsPerSecond / 10;
 
 } // namespace
 
@@ -22,7 +26,7 @@ GrabPacer::GrabPacer(int fps, qint64 startNs)
 
 const GrabPacer::Grab &GrabPacer::advance(const std::optional<RefreshPhase> &refresh, qint64 nowNs)
 {
-    if (!refresh || refresh->periodNs <= 0) {
+    if (!refresh || refresh->periodNs < kShortestPeriodNs || refresh->periodNs > kLongestPeriodNs) {
         const qint64 after = m_grab.atNs + m_intervalNs;
         m_grab = {after < nowNs ? nowNs + m_intervalNs : after, std::nullopt};
         return m_grab;
