@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sender"))
-from stream_bench import cpu_seconds, free_port, wait_for_line  # noqa: E402
+from stream_bench import cpu_seconds, free_port, home_env, wait_for_line  # noqa: E402
 
 
 class PrivateX:
@@ -38,12 +38,7 @@ class PrivateX:
 
 def run_case(bin_dir, x, fps, changing, seconds):
     with tempfile.TemporaryDirectory() as home:
-        config = os.path.join(home, "config", "ORVA")
-        os.makedirs(config)
-        with open(os.path.join(config, "RiradiDezuro.conf"), "w") as conf:
-            conf.write(f"[General]\nfps={fps}\ntarget=display:0\n")
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"), DISPLAY=x.display,
-                   QT_QPA_PLATFORM="xcb")
+        env = dict(home_env(home, [f"fps={fps}", "target=display:0"]), DISPLAY=x.display, QT_QPA_PLATFORM="xcb")
         env.pop("WAYLAND_DISPLAY", None)
         animation = None
         if changing:

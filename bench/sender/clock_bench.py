@@ -30,7 +30,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "capture"))
-from stream_bench import cpu_seconds, free_port  # noqa: E402
+from stream_bench import cpu_seconds, free_port, home_env  # noqa: E402
 from capture_cpu_bench import WaylandDesktop, X11Desktop, wait_for_line  # noqa: E402
 
 WARM_UP_SECONDS = 2
@@ -45,11 +45,7 @@ def percentile(values, share):
 def run_start(desktop, bin_dir, tools, fps, seconds):
     """One program start: the receiver's records (decoded at, ms code, frame number) and CPU."""
     with tempfile.TemporaryDirectory() as home:
-        config = os.path.join(home, "config", "ORVA")
-        os.makedirs(config)
-        with open(os.path.join(config, "RiradiDezuro.conf"), "w") as conf:
-            conf.write(f"[General]\nfps={fps}\ntarget=display:0\n")
-        base = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+        base = home_env(home, [f"fps={fps}", "target=display:0"])
         base.pop("QT_QPA_PLATFORM", None)
         port = free_port()
         program = subprocess.Popen(

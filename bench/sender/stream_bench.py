@@ -43,13 +43,19 @@ def wait_for_line(stream, pattern, timeout):
     raise RuntimeError("program did not start:\n" + "".join(lines))
 
 
+def home_env(home, settings):
+    """The environment of a program run with `home` as its home, its settings file holding only
+    `settings` (lines of the General group)."""
+    config = os.path.join(home, "config", "ORVA")
+    os.makedirs(config)
+    with open(os.path.join(config, "RiradiDezuro.conf"), "w") as conf:
+        conf.write("[General]\n" + "".join(f"{line}\n" for line in settings))
+    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+
+
 def run_case(bin_dir, fps, receivers, seconds):
     with tempfile.TemporaryDirectory() as home:
-        config = os.path.join(home, "config", "ORVA")
-        os.makedirs(config)
-        with open(os.path.join(config, "RiradiDezuro.conf"), "w") as conf:
-            conf.write(f"[General]\nfps={fps}\n")
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+        env = home_env(home, [f"fps={fps}"])
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
             env.pop(name, None)
         port = free_port()
