@@ -27,6 +27,7 @@ constexpr int kBatchesPerSample = 16;
 struct QuantisedPicture {
     std::vector<int16_t> coefs;
     std::vector<uint64_t> masks;
+    std::vector<uint8_t> scanValues;
     std::vector<int> batches; // blocks in each
     int64_t acValues = 0;
 };
@@ -59,8 +60,10 @@ QuantisedPicture quantisedDesktop(std::string &error)
                 const size_t at = out.masks.size();
                 out.coefs.resize(out.coefs.size() + 64 * static_cast<size_t>(count));
                 out.masks.resize(at + static_cast<size_t>(count));
+                out.scanValues.resize(out.coefs.size());
                 dsp.forwardBlocks(planes[p].data() + row * 8 * stride + first * 8, stride, count, p == 0 ? 128 : 0,
-                                  quant, out.coefs.data() + 64 * at, out.masks.data() + at);
+                                  quant, out.coefs.data() + 64 * at, out.masks.data() + at,
+                                  out.scanValues.data() + 64 * at);
                 out.batches.push_back(count);
             }
     }
@@ -102,8 +105,8 @@ void writeAcCodes(benchmark::State &state)
         uint32_t run = 0;
         size_t block = 0;
         for (const int blocks : picture.batches) {
-            dsp.writeAcCodes(writer, picture.coefs.data() + 64 * block, picture.masks.data() + block, blocks, run, true,
-                             false);
+            dsp.writeAcCodes(writer, picture.coefs.data() + 64 * block, picture.masks.data() + block,
+                             picture.scanValues.data() + 64 * block, blocks, run, true, false);
             block += static_cast<size_t>(blocks);
         }
     });

@@ -96,12 +96,14 @@ TEST(EncoderDsp, ForwardBlocksMatchPlainOnEveryPath)
                 for (int shift : {0, 128}) {
                     std::vector<int16_t> expected(64 * count), actual(64 * count, 0x5555);
                     std::vector<uint64_t> expectedMasks(count), actualMasks(count, ~uint64_t{0});
+                    std::vector<uint8_t> expectedScan(64 * count), actualScan(64 * count, 0x55);
                     plain.forwardBlocks(samples.data(), 8 * count, count, shift, vmx::quantTable(level),
-                                        expected.data(), expectedMasks.data());
+                                        expected.data(), expectedMasks.data(), expectedScan.data());
                     simd.forwardBlocks(samples.data(), 8 * count, count, shift, vmx::quantTable(level), actual.data(),
-                                       actualMasks.data());
+                                       actualMasks.data(), actualScan.data());
                     ASSERT_EQ(actual, expected) << vmx::cpuPathName(path) << " level " << level << " shift " << shift;
                     ASSERT_EQ(actualMasks, expectedMasks) << vmx::cpuPathName(path);
+                    ASSERT_EQ(actualScan, expectedScan) << vmx::cpuPathName(path);
                 }
         }
     }
@@ -122,31 +124,44 @@ TEST(EncoderDsp, FlatBlocksMatchPlainOnEveryPath)
             for (int shift : {0, 128}) {
                 std::vector<int16_t> expected(64 * count), actual(64 * count, 0x5555);
                 std::vector<uint64_t> expectedMasks(count), actualMasks(count, ~uint64_t{0});
+                std::vector<uint8_t> expectedScan(64 * count), actualScan(64 * count, 0x55);
                 plain.forwardBlocks(samples.data(), stride, count, shift, vmx::quantTable(level), expected.data(),
-                                    expectedMasks.data());
+                                    expectedMasks.data(), expectedScan.data());
                 vmx::encoderDsp(path).forwardBlocks(samples.data(), stride, count, shift, vmx::quantTable(level),
-                                                    actual.data(), actualMasks.data());
+                                                    actual.data(), actualMasks.data(), actualScan.data());
                 ASSERT_EQ(actual, expected) << vmx::cpuPathName(path) << " level " << level << " shift " << shift;
                 ASSERT_EQ(actualMasks, expectedMasks) << vmx::cpuPathName(path) << " level " << level;
+                ASSERT_EQ(actualScan, expectedScan) << vmx::cpuPathName(path) << " level " << level;
             }
     }
 }
 
-TEST(EncoderDsp, ForwardBlockMasksListTheNonZeroCoefficientsInScanOrder)
+TEST(EncoderDsp, ForwardBlocksListTheNonZeroCoefficientsAndTheirCappedValuesInScanOrder)
 {
     std::mt19937 rng(7);
     const vmx::EncoderDsp &plain = vmx::encoderDsp(vmx::CpuPath::Scalar);
     const std::vector<uint8_t> samples = testBlocks(8, rng);
-    std::vector<int16_t> values(64 * 8);
-    std::vector<uint64_t> masks(8);
-    plain.forwardBlocks(samples.data(), 64, 8, 128, vmx::quantTable(0), values.data(), masks.data());
-    for (int b = 0; b < 8; ++b) {
-        uint64_t expected = 0;
-        for (int k = 1; k < 64; ++k)
-            if (values[64 * b + vmx::columnIndex(vmx::kScanToNatural[k])] != 0)
-                expected |= uint64_t{1} << k;
-        EXPECT_EQ(masks[b], expected) << "block " << b;
+    bool capped = false;
+    for (int level : {0, vmx::kLevelCount - 1}) {
+        std::vector<int16_t> values(64 * 8);
+        std::vector<uint64_t> masks(8);
+        std::vector<uint8_t> scan(64 * 8, 0x55);
+        plain.forwardBlocks(samples.data(), 64, 8, 128, vmx::quantTable(level), values.data(), masks.data(),
+                            scan.data());
+        for (int b = 0; b < 8; ++b) {
+            uint64_t expected = 0;
+            EXPECT_EQ(scan[64 * b], 0) << "block " << b;
+            for (int k = 1; k < 64; ++k) {
+                const int value = values[64 * b + vmx::columnIndex(vmx::kScanToNatural[k])];
+                if (value != 0)
+                    expected |= uint64_t{1} << k;
+                EXPECT_EQ(scan[64 * b + k], std::min(value, 127)) << "block " << b << " position " << k;
+                capped = capped || value > 127;
+            }
+            EXPECT_EQ(masks[b], expected) << "block " << b;
+        }
     }
+    EXPECT_TRUE(capped) << "no value above the cap: the blocks do not test it";
 }
 
 // A plane's DC segment: DC values of one kind, cut into calls of the given sizes (cycled).
@@ -219,14 +234,18 @@ struct AcSegment {
     double blocksWithValues;
     double density;
     std::vector<std::pair<int, int>> values;
+    // Mostly the small value numbers of real pictures, some around the cap of the byte copy, few of any
+    // size; otherwise half of them large.
+    bool smallValues = false;
 };
 
 struct AcInput {
     std::vector<int16_t> coefs;
     std::vector<uint64_t> masks;
+    std::vector<uint8_t> scanValues;
 };
 
-// Value numbers: mostly the small ones of real pictures, some of any size, some the two largest.
+// Value numbers: mostly small ones, some of any size, some the two largest.
 uint16_t randomValueNumber(std::mt19937 &rng)
 {
     switch (rng() % 4) {
@@ -239,13 +258,25 @@ uint16_t randomValueNumber(std::mt19937 &rng)
     }
 }
 
+uint16_t smallValueNumber(std::mt19937 &rng)
+{
+    const uint32_t kind = rng() % 100;
+    if (kind < 2)
+        return static_cast<uint16_t>(120 + rng() % 16);
+    if (kind < 3)
+        return static_cast<uint16_t>(1 + rng() % 4097);
+    return static_cast<uint16_t>(1 + rng() % 12);
+}
+
 AcInput acInput(const AcSegment &segment, std::mt19937 &rng)
 {
-    AcInput in{std::vector<int16_t>(64 * static_cast<size_t>(segment.blocks)),
-               std::vector<uint64_t>(static_cast<size_t>(segment.blocks))};
+    const auto blocks = static_cast<size_t>(segment.blocks);
+    AcInput in{std::vector<int16_t>(64 * blocks), std::vector<uint64_t>(blocks), std::vector<uint8_t>(64 * blocks)};
     const auto set = [&](int block, int k) {
-        in.coefs[64 * static_cast<size_t>(block) + vmx::kScanToColumn[k]] = static_cast<int16_t>(
-            randomValueNumber(rng));
+        const uint16_t value = segment.smallValues ? smallValueNumber(rng) : randomValueNumber(rng);
+        in.coefs[64 * static_cast<size_t>(block) + vmx::kScanToColumn[k]] = static_cast<int16_t>(value);
+        in.scanValues[64 * static_cast<size_t>(block) + static_cast<size_t>(k)] = static_cast<uint8_t>(
+            std::min<int>(value, vmx::kCappedValueNumber));
         in.masks[static_cast<size_t>(block)] |= uint64_t{1} << k;
     };
     std::uniform_real_distribution<double> chance(0, 1);
@@ -270,8 +301,9 @@ std::vector<uint8_t> codeAcSegment(const vmx::EncoderDsp &dsp, const AcSegment &
     size_t call = 0;
     for (int first = 0; first < segment.blocks; ++call) {
         const int count = std::min(segment.callSizes[call % segment.callSizes.size()], segment.blocks - first);
-        dsp.writeAcCodes(writer, in.coefs.data() + 64 * static_cast<size_t>(first), in.masks.data() + first, count, run,
-                         segment.splitLongRuns, first + count == segment.blocks);
+        dsp.writeAcCodes(writer, in.coefs.data() + 64 * static_cast<size_t>(first), in.masks.data() + first,
+                         in.scanValues.data() + 64 * static_cast<size_t>(first), count, run, segment.splitLongRuns,
+                         first + count == segment.blocks);
         first += count;
     }
     EXPECT_EQ(run, 0u);
@@ -284,7 +316,11 @@ TEST(EncoderDsp, AcCodesMatchPlainOnEveryPath)
     // 65,535 zeros are the longest run one code takes when runs are split.
     const int longGap = 65536 / 64 + 1;
     const std::vector<AcSegment> segments = {
-        {"desktop", 3000, {32}, true, 0.25, 0.3, {}},
+        {"desktop", 3000, {32}, true, 0.25, 0.3, {}, true},
+        {"desktop, values of any size", 3000, {32}, true, 0.25, 0.3, {}},
+        // Runs of up to a batch between small values: codes of 32 bits and over, groups over a put.
+        {"sparse small values", 3000, {32, 3}, true, 0.2, 0.04, {}, true},
+        {"dense small values", 300, {32}, true, 1.0, 0.9, {}, true},
         {"dense", 200, {32}, true, 1.0, 1.0, {}},
         {"sparse with empty batches", 3000, {32}, true, 0.03, 0.05, {}},
         {"odd call sizes", 700, {1, 7, 33, 64, 100}, true, 0.5, 0.2, {}},

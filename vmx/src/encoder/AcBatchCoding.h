@@ -73,8 +73,12 @@ inline constexpr BatchCodeTables kBatchCodeTables = [] {
 // Writes the batch positions of the set bits of `blocks` (at most kBatchBlocks) masks to `positions`,
 // in order, and returns how many there are. Room for 8 positions beyond them is written over. Blocks
 // without values (most of a desktop) are skipped as a whole; the bytes of the others each go out as
-// one store of 8 positions, of which only as many as the byte has bits count.
-inline size_t batchPositions(const uint64_t *masks, int blocks, uint16_t *positions)
+// one store of 8 positions, of which only as many as the byte has bits count. With `scanValues`, the
+// capped values at those positions go to `values` alike: the bit indices of a mask byte are also the
+// byte shuffle that packs its values together.
+template <bool kWithValues = false>
+inline size_t batchPositions(const uint64_t *masks, int blocks, uint16_t *positions,
+                             const uint8_t *scanValues = nullptr, uint8_t *values = nullptr)
 {
     uint32_t withValues = 0;
     for (int b = 0; b < blocks; ++b)
@@ -87,9 +91,13 @@ inline size_t batchPositions(const uint64_t *masks, int blocks, uint16_t *positi
         __m128i base = _mm_set1_epi16(static_cast<int16_t>(64 * b));
         for (int j = 0; j < 8; ++j) {
             const uint32_t byte = (mask >> (8 * j)) & 0xff;
-            const __m128i bits = _mm_cvtepu8_epi16(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&kByteBits.positions[byte])));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(positions + n), _mm_add_epi16(bits, base));
+            const __m128i indices = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&kByteBits.positions[byte]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(positions + n),
+                             _mm_add_epi16(_mm_cvtepu8_epi16(indices), base));
+            if constexpr (kWithValues) {
+                const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(scanValues + 64 * b + 8 * j));
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(values + n), _mm_shuffle_epi8(chunk, indices));
+            }
             n += kByteBits.count[byte];
             base = _mm_add_epi16(base, eight);
         }

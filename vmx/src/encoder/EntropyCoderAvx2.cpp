@@ -1,6 +1,6 @@
 #include "common/CpuFeatures.h"
 #include "encoder/EncoderDsp.h"
-#include "encoder/AcBatchCoding.h"
+#include "encoder/AcVectorCoding.h"
 #include "encoder/DcGroupCoding.h"
 
 // The run-time CPU check must cover everything this file is compiled with.
@@ -13,10 +13,10 @@ void writeDcCodesAvx2(BitWriter &out, const int16_t *coefs, int blocks, int dcSh
     dcCodesGrouped(out, coefs, blocks, dcShift, previous, last);
 }
 
-void writeAcCodesAvx2(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
-                      bool splitLongRuns, bool last)
+void writeAcCodesAvx2(BitWriter &out, const int16_t *coefs, const uint64_t *masks, const uint8_t *scanValues,
+                      int blocks, uint32_t &run, bool splitLongRuns, bool last)
 {
-    acCodesBatched(out, coefs, masks, blocks, run, splitLongRuns, last);
+    acCodesVector(out, coefs, masks, scanValues, blocks, run, splitLongRuns, last);
 }
 
 } // namespace vmx

@@ -13,8 +13,10 @@ void writeDcCodesSse41(BitWriter &out, const int16_t *coefs, int blocks, int dcS
     dcCodesGrouped(out, coefs, blocks, dcShift, previous, last);
 }
 
-void writeAcCodesSse41(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks, uint32_t &run,
-                       bool splitLongRuns, bool last)
+// Without per-lane shifts (AVX2) codes are not built on the vector units, so the values are read
+// from the coefficients themselves.
+void writeAcCodesSse41(BitWriter &out, const int16_t *coefs, const uint64_t *masks, const uint8_t * /*scanValues*/,
+                       int blocks, uint32_t &run, bool splitLongRuns, bool last)
 {
     acCodesBatched(out, coefs, masks, blocks, run, splitLongRuns, last);
 }

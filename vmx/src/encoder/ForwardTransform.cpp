@@ -49,7 +49,7 @@ int quantise(int f, int d)
 int valueNumber(int q) { return q > 0 ? 2 * q + 1 : -2 * q; }
 
 void forwardBlock(const uint8_t *src, ptrdiff_t stride, int level, const QuantTable &quant, int16_t *coefs,
-                  uint64_t *mask)
+                  uint64_t *mask, uint8_t *scanValues)
 {
     int g[8][8]; // g[v][column]
     for (int x = 0; x < 8; ++x) {
@@ -74,19 +74,23 @@ void forwardBlock(const uint8_t *src, ptrdiff_t stride, int level, const QuantTa
         }
     }
     uint64_t scan = 0;
-    for (int k = 1; k < 64; ++k)
-        if (coefs[kScanToColumn[k]] != 0)
+    scanValues[0] = 0;
+    for (int k = 1; k < 64; ++k) {
+        const int16_t value = coefs[kScanToColumn[k]];
+        if (value != 0)
             scan |= uint64_t{1} << k;
+        scanValues[k] = static_cast<uint8_t>(std::min<int>(value, kCappedValueNumber));
+    }
     *mask = scan;
 }
 
 } // namespace
 
 void forwardBlocksScalar(const uint8_t *src, ptrdiff_t stride, int count, int level, const QuantTable &quant,
-                         int16_t *coefs, uint64_t *masks)
+                         int16_t *coefs, uint64_t *masks, uint8_t *scanValues)
 {
     for (int b = 0; b < count; ++b)
-        forwardBlock(src + 8 * b, stride, level, quant, coefs + 64 * b, masks + b);
+        forwardBlock(src + 8 * b, stride, level, quant, coefs + 64 * b, masks + b, scanValues + 64 * b);
 }
 
 } // namespace vmx

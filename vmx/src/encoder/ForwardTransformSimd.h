@@ -126,6 +126,56 @@ inline typename V::T quantiseColumn(typename V::T f, const QuantTable &quant, in
     return V::sub16(V::template slli16<1>(magnitude), V::cmpgt16(dc, V::zero()));
 }
 
+// The scan-order mask straight from the quantised values as bytes: columns u and u + 1 are bytes 0-15
+// of columnBytes[u / 2] in each half, so column-order index i is byte i % 16 of vector i / 16, and
+// scan chunk c (positions 16c..16c + 15) is gathered from the four vectors by byte shuffles, each
+// taking only the bytes it holds (a control byte with its top bit set gives 0). Scan position 0, the
+// DC's, gives 0 too. Saturated to signed bytes, the chunks are also the capped value numbers the AC
+// coder reads.
+struct alignas(32) ScanByteControls {
+    int8_t c[4][4][32]; // [scan chunk][source vector][byte], once per 128-bit half
+};
+
+constexpr ScanByteControls makeScanByteControls()
+{
+    ScanByteControls t{};
+    for (int chunk = 0; chunk < 4; ++chunk)
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 16; ++i) {
+                const int column = columnIndex(kScanToNatural[static_cast<size_t>(16 * chunk + i)]);
+                const bool held = column / 16 == j && chunk + i > 0;
+                const int8_t control = held ? static_cast<int8_t>(column % 16) : int8_t{-128};
+                t.c[chunk][j][i] = t.c[chunk][j][16 + i] = control;
+            }
+    return t;
+}
+
+inline constexpr ScanByteControls kScanByteControls = makeScanByteControls();
+
+// Flat blocks have values in column 0 only; their scan values skip the last chunk.
+static_assert([] {
+    for (int v = 1; v < 8; ++v)
+        if (kNaturalToScan[static_cast<size_t>(8 * v)] >= 48)
+            return false;
+    return true;
+}());
+
+// The four scan chunks of each half to that half's block: 64 bytes each.
+template <class V> inline void storeScanValues(const typename V::T scan[4], uint8_t *scanValues)
+{
+    if constexpr (V::kHalves == 1) {
+        for (int chunk = 0; chunk < 4; ++chunk)
+            V::storeHalves(scanValues + 16 * chunk, 64, scan[chunk]);
+    } else {
+        // Lower halves together, then upper halves: four stores instead of eight.
+        const auto store = [](uint8_t *p, __m256i x) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), x); };
+        store(scanValues, _mm256_permute2x128_si256(scan[0], scan[1], 0x20));
+        store(scanValues + 32, _mm256_permute2x128_si256(scan[2], scan[3], 0x20));
+        store(scanValues + 64, _mm256_permute2x128_si256(scan[0], scan[1], 0x31));
+        store(scanValues + 96, _mm256_permute2x128_si256(scan[2], scan[3], 0x31));
+    }
+}
+
 // A block of 64 equal samples (backgrounds and window fills: about half the blocks of a desktop) needs
 // no transform. Every difference in the column pass is 0, so each column comes out as
 // (64c, 1, 1, -1, 0, t5, 1, t7) for the level-shifted sample c, and as the row weights of every u > 0
@@ -168,7 +218,8 @@ template <class V> inline bool allFlat(const typename V::T r[8])
 
 // forwardBlockGroup's output for flat blocks; `first` holds each block's sample in lane 0 of its half.
 template <class V>
-inline void flatBlockGroup(typename V::T first, int level, const QuantTable &quant, int16_t *coefs, uint64_t *masks)
+inline void flatBlockGroup(typename V::T first, int level, const QuantTable &quant, int16_t *coefs, uint64_t *masks,
+                           uint8_t *scanValues)
 {
     using T = typename V::T;
     const T dc = V::template slli16<7>(V::sub16(first, V::set16(static_cast<int16_t>(level))));
@@ -177,45 +228,30 @@ inline void flatBlockGroup(typename V::T first, int level, const QuantTable &qua
     V::storeHalves(coefs, 64, V::blendFirst16(column, signedDc));
     for (int u = 1; u < 8; ++u)
         V::storeHalves(coefs + 8 * u, 64, V::zero());
-    const uint32_t zero = V::zeroBytes(V::packs16(column, V::zero()));
+    const T columnBytes = V::packs16(column, V::zero());
+    const uint32_t zero = V::zeroBytes(columnBytes);
     for (int h = 0; h < V::kHalves; ++h)
         masks[h] = kColumnByteToScan[0][~(zero >> (16 * h)) & 0xffu] & ~uint64_t{1};
+    // Only column 0 has values, which the first source vector of each chunk holds, and none of them
+    // is in the last chunk.
+    const T scan[4] = {V::shuffleBytes(columnBytes, V::loadConstant(kScanByteControls.c[0][0])),
+                       V::shuffleBytes(columnBytes, V::loadConstant(kScanByteControls.c[1][0])),
+                       V::shuffleBytes(columnBytes, V::loadConstant(kScanByteControls.c[2][0])), V::zero()};
+    storeScanValues<V>(scan, scanValues);
 }
 
-// The scan-order mask straight from the quantised values as bytes: columns u and u + 1 are bytes 0-15
-// of columnBytes[u / 2] in each half, so column-order index i is byte i % 16 of vector i / 16, and
-// scan chunk c (positions 16c..16c + 15) is gathered from the four vectors by byte shuffles, each
-// taking only the bytes it holds (a control byte with its top bit set gives 0).
-struct alignas(32) ScanByteControls {
-    int8_t c[4][4][32]; // [scan chunk][source vector][byte], once per 128-bit half
-};
-
-constexpr ScanByteControls makeScanByteControls()
-{
-    ScanByteControls t{};
-    for (int chunk = 0; chunk < 4; ++chunk)
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < 16; ++i) {
-                const int column = columnIndex(kScanToNatural[static_cast<size_t>(16 * chunk + i)]);
-                const int8_t control = column / 16 == j ? static_cast<int8_t>(column % 16) : int8_t{-128};
-                t.c[chunk][j][i] = t.c[chunk][j][16 + i] = control;
-            }
-    return t;
-}
-
-inline constexpr ScanByteControls kScanByteControls = makeScanByteControls();
-
-// V::kHalves blocks side by side: block h at src + 8h, its coefficients at coefs + 64h, its mask masks[h].
+// V::kHalves blocks side by side: block h at src + 8h, its coefficients at coefs + 64h, its mask masks[h],
+// its scan-order values at scanValues + 64h.
 template <class V>
 inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, const QuantTable &quant, int16_t *coefs,
-                              uint64_t *masks)
+                              uint64_t *masks, uint8_t *scanValues)
 {
     using T = typename V::T;
     T r[8];
     for (int i = 0; i < 8; ++i)
         r[i] = V::loadBytes(src + i * stride);
     if (allFlat<V>(r)) {
-        flatBlockGroup<V>(r[0], level, quant, coefs, masks);
+        flatBlockGroup<V>(r[0], level, quant, coefs, masks, scanValues);
         return;
     }
     columnPass<V>(r, level);
@@ -250,17 +286,19 @@ inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, c
         columnBytes[u / 2] = V::packs16(q[u], q[u + 1]);
     }
     uint64_t zero[V::kHalves] = {};
+    T scan[4];
     for (int chunk = 0; chunk < 4; ++chunk) {
         const auto &control = kScanByteControls.c[chunk];
-        T scan = V::shuffleBytes(columnBytes[0], V::loadConstant(control[0]));
+        scan[chunk] = V::shuffleBytes(columnBytes[0], V::loadConstant(control[0]));
         for (int j = 1; j < 4; ++j)
-            scan = V::or_(scan, V::shuffleBytes(columnBytes[j], V::loadConstant(control[j])));
-        const uint32_t bits = V::zeroBytes(scan);
+            scan[chunk] = V::or_(scan[chunk], V::shuffleBytes(columnBytes[j], V::loadConstant(control[j])));
+        const uint32_t bits = V::zeroBytes(scan[chunk]);
         for (int h = 0; h < V::kHalves; ++h)
             zero[h] |= uint64_t{(bits >> (16 * h)) & 0xffffu} << (16 * chunk);
     }
     for (int h = 0; h < V::kHalves; ++h)
         masks[h] = ~zero[h] & ~uint64_t{1};
+    storeScanValues<V>(scan, scanValues);
 }
 
 } // namespace

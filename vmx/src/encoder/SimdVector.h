@@ -35,6 +35,7 @@ struct Vec128 {
     static T load(const uint8_t *p, std::ptrdiff_t) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
     // Half h of `x` to p + h * halfStride (16 bytes each).
     static void storeHalves(int16_t *p, std::ptrdiff_t, T x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x); }
+    static void storeHalves(uint8_t *p, std::ptrdiff_t, T x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x); }
 
     static T add16(T a, T b) { return _mm_add_epi16(a, b); }
     static T sub16(T a, T b) { return _mm_sub_epi16(a, b); }

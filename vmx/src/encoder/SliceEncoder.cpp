@@ -29,7 +29,8 @@ bool lastRowSpills(const Geometry &g) { return g.width % 16 >= 2 && g.width % 16
 
 } // namespace
 
-SliceEncoder::SliceEncoder(const Geometry &geometry) : coefs_(64 * kBlocksPerBatch), masks_(kBlocksPerBatch)
+SliceEncoder::SliceEncoder(const Geometry &geometry)
+    : coefs_(64 * kBlocksPerBatch), masks_(kBlocksPerBatch), scanValues_(64 * kBlocksPerBatch)
 {
     for (int p = 0; p < 4; ++p)
         planes_[p].resize(static_cast<size_t>(geometry.planeStride(p)) * kSliceRows);
@@ -98,9 +99,10 @@ void SliceEncoder::encode(const FrameJob &job, int slice, SliceStreams &out)
                 const int count = std::min(kBlocksPerBatch, perRow - first);
                 const bool last = blockRow == kBlockRowsPerSlice - 1 && first + count == perRow;
                 job.dsp->forwardBlocks(row + first * kBlockSize, stride, count, planeLevel(p), *job.quant,
-                                       coefs_.data(), masks_.data());
+                                       coefs_.data(), masks_.data(), scanValues_.data());
                 job.dsp->writeDcCodes(dc, coefs_.data(), count, job.dcShift, previousDc, last);
-                job.dsp->writeAcCodes(ac, coefs_.data(), masks_.data(), count, run, job.splitLongRuns, last);
+                job.dsp->writeAcCodes(ac, coefs_.data(), masks_.data(), scanValues_.data(), count, run,
+                                      job.splitLongRuns, last);
             }
         }
     }

@@ -46,6 +46,7 @@ private:
     std::vector<uint8_t> planes_[4]; // kSliceRows rows of each plane's coded stride
     std::vector<int16_t> coefs_;     // a batch of blocks, 64 values each
     std::vector<uint64_t> masks_;
+    std::vector<uint8_t> scanValues_;
 };
 
 } // namespace vmx
