@@ -35,12 +35,11 @@ inline bool eightCodes(const uint16_t *positions, const uint8_t *values, EightCo
     // A float's exponent field is 127 + (bit width - 1) for a whole number above 0. A value number m
     // takes 2 * width(m) - 1 bits; a run r takes 2 * width(r) bits, and width(r) = width(2r + 1) - 1,
     // which is also right for r = 0 (no code).
-    const auto exponent = [](__m256i x) {
-        return _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(x)), 23);
-    };
+    const auto exponent = [](__m256i x) { return _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(x)), 23); };
     const __m256i valueExponent = exponent(value);
     const __m256i runExponent = exponent(_mm256_sub_epi32(_mm256_add_epi32(distance, distance), one));
-    const __m256i valueLength = _mm256_sub_epi32(_mm256_add_epi32(valueExponent, valueExponent), _mm256_set1_epi32(253));
+    const __m256i valueLength = _mm256_sub_epi32(_mm256_add_epi32(valueExponent, valueExponent),
+                                                 _mm256_set1_epi32(253));
     const __m256i runLength = _mm256_sub_epi32(_mm256_add_epi32(runExponent, runExponent), _mm256_set1_epi32(254));
     // The run code is a one above the run's own bits; for a run of 0 the shift count is -1, which
     // shifts everything out.

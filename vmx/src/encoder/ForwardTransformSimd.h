@@ -163,17 +163,8 @@ static_assert([] {
 // The four scan chunks of each half to that half's block: 64 bytes each.
 template <class V> inline void storeScanValues(const typename V::T scan[4], uint8_t *scanValues)
 {
-    if constexpr (V::kHalves == 1) {
-        for (int chunk = 0; chunk < 4; ++chunk)
-            V::storeHalves(scanValues + 16 * chunk, 64, scan[chunk]);
-    } else {
-        // Lower halves together, then upper halves: four stores instead of eight.
-        const auto store = [](uint8_t *p, __m256i x) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), x); };
-        store(scanValues, _mm256_permute2x128_si256(scan[0], scan[1], 0x20));
-        store(scanValues + 32, _mm256_permute2x128_si256(scan[2], scan[3], 0x20));
-        store(scanValues + 64, _mm256_permute2x128_si256(scan[0], scan[1], 0x31));
-        store(scanValues + 96, _mm256_permute2x128_si256(scan[2], scan[3], 0x31));
-    }
+    V::storePairs(scanValues, 64, scan[0], scan[1]);
+    V::storePairs(scanValues + 32, 64, scan[2], scan[3]);
 }
 
 // A block of 64 equal samples (backgrounds and window fills: about half the blocks of a desktop) needs
@@ -225,9 +216,9 @@ inline void flatBlockGroup(typename V::T first, int level, const QuantTable &qua
     const T dc = V::template slli16<7>(V::sub16(first, V::set16(static_cast<int16_t>(level))));
     T signedDc;
     const T column = quantiseColumn<V>(V::blendFirst16(V::loadConstant(kFlatBlockColumn.f), dc), quant, 0, signedDc);
-    V::storeHalves(coefs, 64, V::blendFirst16(column, signedDc));
-    for (int u = 1; u < 8; ++u)
-        V::storeHalves(coefs + 8 * u, 64, V::zero());
+    V::storePairs(coefs, 64, V::blendFirst16(column, signedDc), V::zero());
+    for (int u = 2; u < 8; u += 2)
+        V::storePairs(coefs + 8 * u, 64, V::zero(), V::zero());
     const T columnBytes = V::packs16(column, V::zero());
     const uint32_t zero = V::zeroBytes(columnBytes);
     for (int h = 0; h < V::kHalves; ++h)
@@ -280,8 +271,7 @@ inline void forwardBlockGroup(const uint8_t *src, ptrdiff_t stride, int level, c
     q[0] = V::blendFirst16(q[0], signedFirst);
     T columnBytes[4];
     for (int u = 0; u < 8; u += 2) {
-        V::storeHalves(coefs + 8 * u, 64, q[u]);
-        V::storeHalves(coefs + 8 * (u + 1), 64, q[u + 1]);
+        V::storePairs(coefs + 8 * u, 64, q[u], q[u + 1]);
         // Saturating to bytes keeps zero and non-zero apart.
         columnBytes[u / 2] = V::packs16(q[u], q[u + 1]);
     }

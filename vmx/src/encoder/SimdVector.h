@@ -33,9 +33,12 @@ struct Vec128 {
     }
     // 16 bytes per half: half h reads p + h * halfStride.
     static T load(const uint8_t *p, std::ptrdiff_t) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
-    // Half h of `x` to p + h * halfStride (16 bytes each).
-    static void storeHalves(int16_t *p, std::ptrdiff_t, T x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x); }
-    static void storeHalves(uint8_t *p, std::ptrdiff_t, T x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x); }
+    // Half h of `a` and of `b`, side by side, to p + h * halfStride (32 bytes each).
+    template <class E> static void storePairs(E *p, std::ptrdiff_t, T a, T b)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16 / sizeof(E)), b);
+    }
 
     static T add16(T a, T b) { return _mm_add_epi16(a, b); }
     static T sub16(T a, T b) { return _mm_sub_epi16(a, b); }
@@ -90,9 +93,11 @@ struct Vec256 {
         return _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(p + halfStride),
                                    reinterpret_cast<const __m128i *>(p));
     }
-    static void storeHalves(int16_t *p, std::ptrdiff_t halfStride, T x)
+    // Two vectors' halves regrouped, so that each half's pair goes out in one store.
+    template <class E> static void storePairs(E *p, std::ptrdiff_t halfStride, T a, T b)
     {
-        _mm256_storeu2_m128i(reinterpret_cast<__m128i *>(p + halfStride), reinterpret_cast<__m128i *>(p), x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), _mm256_permute2x128_si256(a, b, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + halfStride), _mm256_permute2x128_si256(a, b, 0x31));
     }
 
     static T add16(T a, T b) { return _mm256_add_epi16(a, b); }
