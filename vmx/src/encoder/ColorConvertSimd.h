@@ -87,6 +87,33 @@ inline void storeChroma(uint8_t *u, uint8_t *v, __m256i words, __m256i flip)
 }
 #endif
 
+// Per pixel of two loads: luma words less the luma offset, chroma words less 128, and the (R, A)
+// byte pairs. Each half takes four pixels from either load, those of `first` before those of `second`.
+template <class V> struct PixelWords {
+    typename V::T y, u, v, ra;
+};
+
+template <class V>
+inline PixelWords<V> convertPixels(typename V::T first, typename V::T second, const ColorWeights<V> &k)
+{
+    using T = typename V::T;
+    const T s0 = V::shuffleBytes(first, k.split);
+    const T s1 = V::shuffleBytes(second, k.split);
+    const T bg = V::unpacklo64(s0, s1);
+    const T ra = V::unpackhi64(s0, s1);
+    const T ySum = V::add16(V::maddubs(k.yBg, V::xor_(bg, k.flip)), V::maddubs(k.yRa, V::xor_(ra, k.flip)));
+    const T uSum = V::add16(V::maddubs(bg, k.uBg), V::maddubs(ra, k.uRa));
+    const T vSum = V::add16(V::maddubs(bg, k.vBg), V::maddubs(ra, k.vRa));
+    return {V::mulhrs16(ySum, k.round), V::mulhrs16(uSum, k.round), V::mulhrs16(vSum, k.round), ra};
+}
+
+// Every full-resolution chroma value less 128 fits a signed byte; adjacent ones are added in pairs
+// and halved (rounding down, which adding the 128 back afterwards does not change).
+template <class V> inline typename V::T chromaPairs(typename V::T a, typename V::T b, const ColorWeights<V> &k)
+{
+    return V::template srai16<1>(V::maddubs(k.onesBytes, V::packs16(a, b)));
+}
+
 // What one group of 8 * V::kHalves pixels converts to, before narrowing: luma words in pixel order,
 // less the luma offset; chroma words (u0..u3, v0..v3 per half), less 128; and the (R, A) byte pairs.
 template <class V> struct GroupWords {
@@ -95,24 +122,12 @@ template <class V> struct GroupWords {
     typename V::T ra;
 };
 
-// The loads put pixels 0-3 and 4-7 of each group of 8 in one half, so after regrouping every channel
-// comes out in pixel order.
+// The loads put pixels 0-3 and 4-7 of each group of 8 in one half, so every channel comes out in
+// pixel order.
 template <class V> inline GroupWords<V> convertWords(const uint8_t *bgra, const ColorWeights<V> &k)
 {
-    using T = typename V::T;
-    const T s0 = V::shuffleBytes(V::load(bgra, 32), k.split);
-    const T s1 = V::shuffleBytes(V::load(bgra + 16, 32), k.split);
-    const T bg = V::unpacklo64(s0, s1);
-    const T ra = V::unpackhi64(s0, s1);
-
-    const T ySum = V::add16(V::maddubs(k.yBg, V::xor_(bg, k.flip)), V::maddubs(k.yRa, V::xor_(ra, k.flip)));
-    const T uSum = V::add16(V::maddubs(bg, k.uBg), V::maddubs(ra, k.uRa));
-    const T vSum = V::add16(V::maddubs(bg, k.vBg), V::maddubs(ra, k.vRa));
-    // Every full-resolution chroma value less 128 fits a signed byte; adjacent ones are added in pairs
-    // and halved (rounding down, which adding the 128 back afterwards does not change).
-    const T uvBytes = V::packs16(V::mulhrs16(uSum, k.round), V::mulhrs16(vSum, k.round));
-    const T uvPairs = V::template srai16<1>(V::maddubs(k.onesBytes, uvBytes));
-    return {V::mulhrs16(ySum, k.round), uvPairs, ra};
+    const PixelWords<V> p = convertPixels<V>(V::load(bgra, 32), V::load(bgra + 16, 32), k);
+    return {p.y, chromaPairs<V>(p.u, p.v, k), p.ra};
 }
 
 // 8 * V::kHalves pixels.
@@ -127,25 +142,36 @@ inline void convertGroup(const uint8_t *bgra, const ColorWeights<V> &k, uint8_t 
 }
 
 #ifdef __AVX2__
-// Two groups of 16 pixels: narrowed together, their 32 luma bytes and 16 bytes of each chroma plane go
-// out in one store each.
+// The two 64-bit halves of each 128-bit half interleaved in 16-bit units.
+alignas(32) inline constexpr int8_t kInterleavePairs[32] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
+                                                            0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
+
+// Two groups of 16 pixels, loaded 8 pixels at a time (no half inserts), so each half holds pixels
+// 0-3 and 8-11 or 4-7 and 12-15 of its group; the stores put them back in order, with the 32 luma
+// bytes and 16 bytes of each chroma plane going out in one store each.
 inline void convertTwoGroups(const uint8_t *bgra, const ColorWeights<Vec256> &k, uint8_t *y, uint8_t *u, uint8_t *v,
                              uint8_t *a)
 {
-    const GroupWords<Vec256> first = convertWords<Vec256>(bgra, k);
-    const GroupWords<Vec256> second = convertWords<Vec256>(bgra + 64, k);
-    const __m256i luma = _mm256_permute4x64_epi64(_mm256_add_epi8(_mm256_packs_epi16(first.y, second.y), k.yOffset),
-                                                  0xd8);
+    auto load = [bgra](int offset) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bgra + offset)); };
+    const PixelWords<Vec256> first = convertPixels<Vec256>(load(0), load(32), k);
+    const PixelWords<Vec256> second = convertPixels<Vec256>(load(64), load(96), k);
+    // Per half, runs of four pixels: the low half's go first, third, fifth and seventh.
+    const __m256i fourPixelRuns = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i luma = _mm256_permutevar8x32_epi32(_mm256_add_epi8(_mm256_packs_epi16(first.y, second.y), k.yOffset),
+                                                     fourPixelRuns);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(y), luma);
-    // Per half: first's u and v, second's u and v, four bytes each; u of both halves to the low half.
-    const __m256i chroma = _mm256_permutevar8x32_epi32(_mm256_xor_si256(_mm256_packs_epi16(first.uv, second.uv),
-                                                                        k.flip),
-                                                       _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
+    // Per half, u then v, each in runs of two pairs, the low half's first; u of both halves to the low
+    // half, then the runs interleaved.
+    const __m256i uv = _mm256_xor_si256(_mm256_packs_epi16(chromaPairs<Vec256>(first.u, second.u, k),
+                                                           chromaPairs<Vec256>(first.v, second.v, k)),
+                                        k.flip);
+    const __m256i chroma = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(uv, 0xd8),
+                                               Vec256::loadConstant(kInterleavePairs));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(u), _mm256_castsi256_si128(chroma));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(v), _mm256_extracti128_si256(chroma, 1));
     if (a) {
         const __m256i alpha = _mm256_packus_epi16(_mm256_srli_epi16(first.ra, 8), _mm256_srli_epi16(second.ra, 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(a), _mm256_permute4x64_epi64(alpha, 0xd8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(a), _mm256_permutevar8x32_epi32(alpha, fourPixelRuns));
     }
 }
 #endif
