@@ -141,6 +141,24 @@ inline void convertGroup(const uint8_t *bgra, const ColorWeights<V> &k, uint8_t 
         storeNarrowed(a, V::template srli16<8>(words.ra));
 }
 
+// Two groups of 8 pixels, narrowed together: chroma is paired per plane across both groups, so the
+// u and v bytes come out in order and every plane goes out in one store.
+inline void convertTwoGroups(const uint8_t *bgra, const ColorWeights<Vec128> &k, uint8_t *y, uint8_t *u, uint8_t *v,
+                             uint8_t *a)
+{
+    const PixelWords<Vec128> first = convertPixels<Vec128>(Vec128::load(bgra, 0), Vec128::load(bgra + 16, 0), k);
+    const PixelWords<Vec128> second = convertPixels<Vec128>(Vec128::load(bgra + 32, 0), Vec128::load(bgra + 48, 0), k);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(y), _mm_add_epi8(_mm_packs_epi16(first.y, second.y), k.yOffset));
+    const __m128i uv = _mm_xor_si128(_mm_packs_epi16(chromaPairs<Vec128>(first.u, second.u, k),
+                                                     chromaPairs<Vec128>(first.v, second.v, k)),
+                                     k.flip);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(u), uv);
+    _mm_storeh_pi(reinterpret_cast<__m64 *>(v), _mm_castsi128_ps(uv));
+    if (a)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(a),
+                         _mm_packus_epi16(_mm_srli_epi16(first.ra, 8), _mm_srli_epi16(second.ra, 8)));
+}
+
 #ifdef __AVX2__
 // The two 64-bit halves of each 128-bit half interleaved in 16-bit units.
 alignas(32) inline constexpr int8_t kInterleavePairs[32] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
