@@ -1,11 +1,15 @@
 // Encode of the 1920x1080 desktop reference picture (BGRX), and of four of them side by side as a
 // 3840x2160 desktop, as a sender does per frame, with the quality held at 80 so every frame is the
-// same size. Arguments: profile, worker threads, CPU path (0 scalar, 1 SSE4.1, 2 AVX2).
+// same size. Arguments: profile, worker threads, CPU path (0 scalar, 1 SSE4.1, 2 AVX2). The colour
+// conversion also runs alone, one slice's 16 rows at a time over the whole picture, since the encode
+// figure moves with every other kernel as well.
 #include <benchmark/benchmark.h>
 
 #include <vmx/Cpu.h>
 #include <vmx/Encoder.h>
 
+#include "common/Tables.h"
+#include "encoder/EncoderDsp.h"
 #include "tools/pngio/PngFile.h"
 
 #include <cstring>
@@ -63,6 +67,34 @@ void encodeDesktop(benchmark::State &state, int tiles)
     state.SetLabel(std::string(vmx::cpuPathName(path)) + ", " + std::to_string(length) + " bytes");
 }
 
+void convertRows(benchmark::State &state)
+{
+    const auto path = static_cast<vmx::CpuPath>(state.range(0));
+    if (path > vmx::detectedCpuPath()) {
+        state.SkipWithError("CPU path not available");
+        return;
+    }
+    orva::png::BgraImage desktop;
+    const std::string error = orva::png::readPng(std::string(ORVA_VMX_VECTOR_DIR) + "/desktop_1920x1080.png", desktop);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const vmx::EncoderDsp &dsp = vmx::encoderDsp(path);
+    const int width = desktop.width;
+    const size_t w = static_cast<size_t>(width);
+    std::vector<uint8_t> slice(w * 16 * 2);
+    for (auto _ : state)
+        for (int y = 0; y < desktop.height; ++y) {
+            uint8_t *row = slice.data() + (y % 16) * w;
+            dsp.convertRow(desktop.pixels.data() + y * desktop.stride(), width, vmx::forwardColorMatrix(709), row,
+                           slice.data() + 16 * w + (y % 16) * w / 2, slice.data() + 24 * w + (y % 16) * w / 2, nullptr);
+            benchmark::DoNotOptimize(row);
+        }
+    state.SetItemsProcessed(state.iterations() * width * desktop.height);
+    state.SetLabel(vmx::cpuPathName(path));
+}
+
 void encodeDesktop1080(benchmark::State &state) { encodeDesktop(state, 1); }
 void encodeDesktop2160(benchmark::State &state) { encodeDesktop(state, 2); }
 
@@ -71,6 +103,8 @@ BENCHMARK(encodeDesktop1080)
     ->ArgsProduct({{133, 166, 199}, {1, 2}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+BENCHMARK(convertRows)->ArgName("path")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(encodeDesktop2160)
     ->ArgNames({"profile", "threads", "path"})

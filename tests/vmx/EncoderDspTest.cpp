@@ -348,32 +348,36 @@ TEST(EncoderDsp, AcCodesMatchPlainOnEveryPath)
 TEST(EncoderDsp, ConvertRowMatchesPlainOnEveryPath)
 {
     std::mt19937 rng(99);
-    // The corners of the RGB cube give the largest weighted sums, positive and negative.
-    std::vector<uint8_t> corners;
+    // The corners of the RGB cube give the largest weighted sums, positive and negative: each next to
+    // other corners, and each twice in a row, which also gives the extreme chroma pair averages.
+    std::vector<uint8_t> corners, cornerPairs;
     for (int c = 0; c < 64; ++c)
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             corners.push_back(c & (1 << (i + (c & 1))) ? 255 : 0);
+            cornerPairs.push_back((c >> 1) & (1 << i) ? 255 : 0);
+        }
     const vmx::EncoderDsp &plain = vmx::encoderDsp(vmx::CpuPath::Scalar);
     for (vmx::CpuPath path : simdPaths()) {
         const vmx::EncoderDsp &simd = vmx::encoderDsp(path);
-        for (int width : {16, 18, 24, 30, 48, 56, 64, 1922}) {
-            for (int matrix : {601, 709}) {
-                std::vector<uint8_t> pixels(static_cast<size_t>(width) * 4);
-                for (size_t i = 0; i < pixels.size(); ++i)
-                    pixels[i] = i < corners.size() && width < 1000 ? corners[i] : static_cast<uint8_t>(rng());
-                std::vector<uint8_t> expected(static_cast<size_t>(width) * 3), actual(expected.size(), 0x33);
-                const size_t w = static_cast<size_t>(width);
-                auto run = [&](const vmx::EncoderDsp &dsp, std::vector<uint8_t> &out, bool alpha) {
-                    dsp.convertRow(pixels.data(), width, vmx::forwardColorMatrix(matrix), out.data(), out.data() + w,
-                                   out.data() + w + w / 2, alpha ? out.data() + 2 * w : nullptr);
-                };
-                for (bool alpha : {true, false}) {
-                    run(plain, expected, alpha);
-                    run(simd, actual, alpha);
-                    ASSERT_EQ(actual, expected) << vmx::cpuPathName(path) << " width " << width << " matrix " << matrix;
+        for (int width : {16, 18, 24, 30, 48, 56, 64, 1922})
+            for (const std::vector<uint8_t> *lead : {&corners, &cornerPairs})
+                for (int matrix : {601, 709}) {
+                    std::vector<uint8_t> pixels(static_cast<size_t>(width) * 4);
+                    for (size_t i = 0; i < pixels.size(); ++i)
+                        pixels[i] = i < lead->size() && width < 1000 ? (*lead)[i] : static_cast<uint8_t>(rng());
+                    std::vector<uint8_t> expected(static_cast<size_t>(width) * 3), actual(expected.size(), 0x33);
+                    const size_t w = static_cast<size_t>(width);
+                    auto run = [&](const vmx::EncoderDsp &dsp, std::vector<uint8_t> &out, bool alpha) {
+                        dsp.convertRow(pixels.data(), width, vmx::forwardColorMatrix(matrix), out.data(),
+                                       out.data() + w, out.data() + w + w / 2, alpha ? out.data() + 2 * w : nullptr);
+                    };
+                    for (bool alpha : {true, false}) {
+                        run(plain, expected, alpha);
+                        run(simd, actual, alpha);
+                        ASSERT_EQ(actual, expected) << vmx::cpuPathName(path) << " width " << width << " matrix "
+                                                    << matrix << (lead == &corners ? "" : ", corner pairs");
+                    }
                 }
-            }
-        }
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// RGB to limited-range YUV on 16-bit lanes, for Vec128 (8 pixels per group) and Vec256 (16 pixels).
-// Bit-exact with convertRowScalar. Included only by the kernel files; see SimdVector.h for why
-// everything is in an unnamed namespace.
+// RGB to limited-range YUV from byte multiplies summed on 16-bit lanes, for Vec128 (8 pixels per
+// group) and Vec256 (16 pixels). Bit-exact with convertRowScalar. Included only by the kernel files;
+// see SimdVector.h for why everything is in an unnamed namespace.
 
 #include "common/Tables.h"
 #include "encoder/SimdVector.h"
@@ -10,43 +10,56 @@
 namespace vmx {
 namespace {
 
-// Bytes of four pixels regrouped as B0..B3 G0..G3 R0..R3 A0..A3 (once per 128-bit half).
-alignas(32) inline constexpr int8_t kGatherChannels[32] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
-                                                           0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+// Bytes of four pixels regrouped as their (B, G) pairs, then their (R, A) pairs (once per 128-bit
+// half).
+alignas(32) inline constexpr int8_t kSplitPairs[32] = {0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,
+                                                       0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15};
 
+// Two byte weights per 16-bit lane, the first applied to the even byte.
+inline int16_t bytePair(int even, int odd)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>((even & 0xff) | (odd & 0xff) << 8));
+}
+
+// The sums come from byte multiplies, which hold as long as no pair of weighted bytes leaves the
+// signed 16-bit range (they saturate). Chroma weights fit signed bytes, so they take the pixels
+// unsigned. Green's luma weight does not, so luma swaps roles: unsigned weights, pixels shifted to
+// signed by subtracting 128, which lowers every luma sum by 128 times the weight total. For both
+// matrices that total is even, so the shift is whole in the output and added back with the 16.
+// The cube corners in the tests are the extreme sums.
 template <class V> struct ColorWeights {
     using T = typename V::T;
     explicit ColorWeights(const ForwardColorMatrix &m)
-        : yr(V::set16(static_cast<int16_t>(m.yr))), yg(V::set16(static_cast<int16_t>(m.yg))),
-          yb(V::set16(static_cast<int16_t>(m.yb))), ur(V::set16(static_cast<int16_t>(m.ur))),
-          ug(V::set16(static_cast<int16_t>(m.ug))), ub(V::set16(static_cast<int16_t>(m.ub))),
-          vr(V::set16(static_cast<int16_t>(m.vr))), vg(V::set16(static_cast<int16_t>(m.vg))),
-          vb(V::set16(static_cast<int16_t>(m.vb))), gather(V::loadConstant(kGatherChannels))
+        : yBg(V::set16(bytePair(m.yb, m.yg))), yRa(V::set16(bytePair(m.yr, 0))), uBg(V::set16(bytePair(m.ub, m.ug))),
+          uRa(V::set16(bytePair(m.ur, 0))), vBg(V::set16(bytePair(m.vb, m.vg))), vRa(V::set16(bytePair(m.vr, 0))),
+          yOffset(V::set16(bytePair(16 + (m.yr + m.yg + m.yb) / 2, 16 + (m.yr + m.yg + m.yb) / 2))),
+          split(V::loadConstant(kSplitPairs))
     {
     }
-    T yr, yg, yb, ur, ug, ub, vr, vg, vb;
-    T gather;
-    // Rounding and offset folded into one addition before the shift: 128 + 16 * 256 for luma,
-    // 128 + 128 * 256 for chroma (which also moves every chroma sum into the unsigned range).
-    T yBias = V::set16(4224);
-    T cBias = V::set16(static_cast<int16_t>(32896));
-    T ones = V::set16(1);
+    T yBg, yRa, uBg, uRa, vBg, vRa;
+    // Added to the narrowed luma bytes; chroma bytes get 128, which is `flip`.
+    T yOffset;
+    T split;
+    T flip = V::set16(bytePair(0x80, 0x80));
+    // Rounding multiply by 128 / 32768: (x + 128) >> 8 on signed lanes in one step.
+    T round = V::set16(128);
+    T onesBytes = V::set16(bytePair(1, 1));
 };
 
-// 16-bit words to bytes, in order.
+// Signed 16-bit words to bytes, in order, with `offset` added to every byte.
+inline void storeOffsetBytes(uint8_t *dst, __m128i words, __m128i offset)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_add_epi8(_mm_packs_epi16(words, words), offset));
+}
+// Unsigned 16-bit words to bytes, in order.
 inline void storeNarrowed(uint8_t *dst, __m128i words)
 {
     _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(words, words));
 }
-// Bytes 8..15 of each half, in order.
-inline void storeUpperBytes(uint8_t *dst, __m128i bytes)
+// Signed words (u0..u3, v0..v3) per half to u and v bytes, 128 added.
+inline void storeChroma(uint8_t *u, uint8_t *v, __m128i words, __m128i flip)
 {
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_unpackhi_epi64(bytes, bytes));
-}
-// Words (u0..u3, v0..v3) per half to u and v bytes.
-inline void storeChroma(uint8_t *u, uint8_t *v, __m128i words)
-{
-    const __m128i bytes = _mm_packus_epi16(words, words);
+    const __m128i bytes = _mm_xor_si128(_mm_packs_epi16(words, words), flip);
     const int uBytes = _mm_cvtsi128_si32(bytes);
     const int vBytes = _mm_extract_epi32(bytes, 1);
     __builtin_memcpy(u, &uBytes, 4);
@@ -54,19 +67,19 @@ inline void storeChroma(uint8_t *u, uint8_t *v, __m128i words)
 }
 
 #ifdef __AVX2__
+inline void storeOffsetBytes(uint8_t *dst, __m256i words, __m256i offset)
+{
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_add_epi8(_mm256_packs_epi16(words, words), offset), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm256_castsi256_si128(bytes));
+}
 inline void storeNarrowed(uint8_t *dst, __m256i words)
 {
     const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm256_castsi256_si128(bytes));
 }
-inline void storeUpperBytes(uint8_t *dst, __m256i bytes)
+inline void storeChroma(uint8_t *u, uint8_t *v, __m256i words, __m256i flip)
 {
-    const __m256i upper = _mm256_permute4x64_epi64(bytes, 0x0d);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm256_castsi256_si128(upper));
-}
-inline void storeChroma(uint8_t *u, uint8_t *v, __m256i words)
-{
-    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const __m256i bytes = _mm256_xor_si256(_mm256_packs_epi16(words, words), flip);
     const __m128i ordered = _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0)));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(u), ordered);
@@ -74,36 +87,47 @@ inline void storeChroma(uint8_t *u, uint8_t *v, __m256i words)
 }
 #endif
 
+// Per pixel of two loads: luma words less the luma offset, chroma words less 128, and the (R, A)
+// byte pairs. Each half takes four pixels from either load, those of `first` before those of `second`.
+template <class V> struct PixelWords {
+    typename V::T y, u, v, ra;
+};
+
+template <class V>
+inline PixelWords<V> convertPixels(typename V::T first, typename V::T second, const ColorWeights<V> &k)
+{
+    using T = typename V::T;
+    const T s0 = V::shuffleBytes(first, k.split);
+    const T s1 = V::shuffleBytes(second, k.split);
+    const T bg = V::unpacklo64(s0, s1);
+    const T ra = V::unpackhi64(s0, s1);
+    const T ySum = V::add16(V::maddubs(k.yBg, V::xor_(bg, k.flip)), V::maddubs(k.yRa, V::xor_(ra, k.flip)));
+    const T uSum = V::add16(V::maddubs(bg, k.uBg), V::maddubs(ra, k.uRa));
+    const T vSum = V::add16(V::maddubs(bg, k.vBg), V::maddubs(ra, k.vRa));
+    return {V::mulhrs16(ySum, k.round), V::mulhrs16(uSum, k.round), V::mulhrs16(vSum, k.round), ra};
+}
+
+// Every full-resolution chroma value less 128 fits a signed byte; adjacent ones are added in pairs
+// and halved (rounding down, which adding the 128 back afterwards does not change).
+template <class V> inline typename V::T chromaPairs(typename V::T a, typename V::T b, const ColorWeights<V> &k)
+{
+    return V::template srai16<1>(V::maddubs(k.onesBytes, V::packs16(a, b)));
+}
+
 // What one group of 8 * V::kHalves pixels converts to, before narrowing: luma words in pixel order,
-// chroma words (u0..u3, v0..v3 per half) and the regrouped R and A bytes (A in bytes 8..15).
+// less the luma offset; chroma words (u0..u3, v0..v3 per half), less 128; and the (R, A) byte pairs.
 template <class V> struct GroupWords {
     typename V::T y;
     typename V::T uv;
     typename V::T ra;
 };
 
-// The loads put pixels 0-3 and 4-7 of each group of 8 in one half, so after regrouping every channel
-// comes out in pixel order.
+// The loads put pixels 0-3 and 4-7 of each group of 8 in one half, so every channel comes out in
+// pixel order.
 template <class V> inline GroupWords<V> convertWords(const uint8_t *bgra, const ColorWeights<V> &k)
 {
-    using T = typename V::T;
-    const T zero = V::zero();
-    const T s0 = V::shuffleBytes(V::load(bgra, 32), k.gather);
-    const T s1 = V::shuffleBytes(V::load(bgra + 16, 32), k.gather);
-    const T bg = V::unpacklo32(s0, s1);
-    const T ra = V::unpackhi32(s0, s1);
-    const T b = V::unpacklo8(bg, zero);
-    const T g = V::unpackhi8(bg, zero);
-    const T r = V::unpacklo8(ra, zero);
-
-    // Products and sums wrap modulo 2^16; every final sum is inside 0..65535, so they come out exact.
-    const T ySum = V::add16(V::add16(V::mullo16(r, k.yr), V::mullo16(g, k.yg)), V::add16(V::mullo16(b, k.yb), k.yBias));
-    const T uSum = V::add16(V::add16(V::mullo16(r, k.ur), V::mullo16(g, k.ug)), V::add16(V::mullo16(b, k.ub), k.cBias));
-    const T vSum = V::add16(V::add16(V::mullo16(r, k.vr), V::mullo16(g, k.vg)), V::add16(V::mullo16(b, k.vb), k.cBias));
-    // Pairs of full-resolution chroma values, added and halved (rounding down).
-    const T uPairs = V::madd(V::template srli16<8>(uSum), k.ones);
-    const T vPairs = V::madd(V::template srli16<8>(vSum), k.ones);
-    return {V::template srli16<8>(ySum), V::template srli16<1>(V::packus32(uPairs, vPairs)), ra};
+    const PixelWords<V> p = convertPixels<V>(V::load(bgra, 32), V::load(bgra + 16, 32), k);
+    return {p.y, chromaPairs<V>(p.u, p.v, k), p.ra};
 }
 
 // 8 * V::kHalves pixels.
@@ -111,30 +135,61 @@ template <class V>
 inline void convertGroup(const uint8_t *bgra, const ColorWeights<V> &k, uint8_t *y, uint8_t *u, uint8_t *v, uint8_t *a)
 {
     const GroupWords<V> words = convertWords<V>(bgra, k);
-    storeNarrowed(y, words.y);
-    storeChroma(u, v, words.uv);
+    storeOffsetBytes(y, words.y, k.yOffset);
+    storeChroma(u, v, words.uv, k.flip);
     if (a)
-        storeUpperBytes(a, words.ra);
+        storeNarrowed(a, V::template srli16<8>(words.ra));
+}
+
+// Two groups of 8 pixels, narrowed together: chroma is paired per plane across both groups, so the
+// u and v bytes come out in order and every plane goes out in one store.
+inline void convertTwoGroups(const uint8_t *bgra, const ColorWeights<Vec128> &k, uint8_t *y, uint8_t *u, uint8_t *v,
+                             uint8_t *a)
+{
+    const PixelWords<Vec128> first = convertPixels<Vec128>(Vec128::load(bgra, 0), Vec128::load(bgra + 16, 0), k);
+    const PixelWords<Vec128> second = convertPixels<Vec128>(Vec128::load(bgra + 32, 0), Vec128::load(bgra + 48, 0), k);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(y), _mm_add_epi8(_mm_packs_epi16(first.y, second.y), k.yOffset));
+    const __m128i uv = _mm_xor_si128(_mm_packs_epi16(chromaPairs<Vec128>(first.u, second.u, k),
+                                                     chromaPairs<Vec128>(first.v, second.v, k)),
+                                     k.flip);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(u), uv);
+    _mm_storeh_pi(reinterpret_cast<__m64 *>(v), _mm_castsi128_ps(uv));
+    if (a)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(a),
+                         _mm_packus_epi16(_mm_srli_epi16(first.ra, 8), _mm_srli_epi16(second.ra, 8)));
 }
 
 #ifdef __AVX2__
-// Two groups of 16 pixels: narrowed together, their 32 luma bytes and 16 bytes of each chroma plane go
-// out in one store each.
+// The two 64-bit halves of each 128-bit half interleaved in 16-bit units.
+alignas(32) inline constexpr int8_t kInterleavePairs[32] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
+                                                            0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
+
+// Two groups of 16 pixels, loaded 8 pixels at a time (no half inserts), so each half holds pixels
+// 0-3 and 8-11 or 4-7 and 12-15 of its group; the stores put them back in order, with the 32 luma
+// bytes and 16 bytes of each chroma plane going out in one store each.
 inline void convertTwoGroups(const uint8_t *bgra, const ColorWeights<Vec256> &k, uint8_t *y, uint8_t *u, uint8_t *v,
                              uint8_t *a)
 {
-    const GroupWords<Vec256> first = convertWords<Vec256>(bgra, k);
-    const GroupWords<Vec256> second = convertWords<Vec256>(bgra + 64, k);
-    const __m256i luma = _mm256_permute4x64_epi64(_mm256_packus_epi16(first.y, second.y), 0xd8);
+    auto load = [bgra](int offset) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bgra + offset)); };
+    const PixelWords<Vec256> first = convertPixels<Vec256>(load(0), load(32), k);
+    const PixelWords<Vec256> second = convertPixels<Vec256>(load(64), load(96), k);
+    // Per half, runs of four pixels: the low half's go first, third, fifth and seventh.
+    const __m256i fourPixelRuns = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i luma = _mm256_permutevar8x32_epi32(_mm256_add_epi8(_mm256_packs_epi16(first.y, second.y), k.yOffset),
+                                                     fourPixelRuns);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(y), luma);
-    // Per half: first's u and v, second's u and v, four bytes each; u of both halves to the low half.
-    const __m256i chroma = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(first.uv, second.uv),
-                                                       _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
+    // Per half, u then v, each in runs of two pairs, the low half's first; u of both halves to the low
+    // half, then the runs interleaved.
+    const __m256i uv = _mm256_xor_si256(_mm256_packs_epi16(chromaPairs<Vec256>(first.u, second.u, k),
+                                                           chromaPairs<Vec256>(first.v, second.v, k)),
+                                        k.flip);
+    const __m256i chroma = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(uv, 0xd8),
+                                               Vec256::loadConstant(kInterleavePairs));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(u), _mm256_castsi256_si128(chroma));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(v), _mm256_extracti128_si256(chroma, 1));
     if (a) {
-        storeUpperBytes(a, first.ra);
-        storeUpperBytes(a + 16, second.ra);
+        const __m256i alpha = _mm256_packus_epi16(_mm256_srli_epi16(first.ra, 8), _mm256_srli_epi16(second.ra, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(a), _mm256_permutevar8x32_epi32(alpha, fourPixelRuns));
     }
 }
 #endif

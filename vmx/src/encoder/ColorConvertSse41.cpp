@@ -12,8 +12,12 @@ void convertRowSse41(const uint8_t *bgra, int width, const ForwardColorMatrix &m
 {
     const ColorWeights<Vec128> weights(matrix);
     int x = 0;
-    for (; x + 8 <= width; x += 8)
+    for (; x + 16 <= width; x += 16)
+        convertTwoGroups(bgra + 4 * x, weights, y + x, u + x / 2, v + x / 2, a ? a + x : nullptr);
+    if (x + 8 <= width) {
         convertGroup<Vec128>(bgra + 4 * x, weights, y + x, u + x / 2, v + x / 2, a ? a + x : nullptr);
+        x += 8;
+    }
     if (x < width)
         convertRowScalar(bgra + 4 * x, width - x, matrix, y + x, u + x / 2, v + x / 2, a ? a + x : nullptr);
 }

@@ -45,10 +45,12 @@ struct Vec128 {
     static T mulhi16(T a, T b) { return _mm_mulhi_epi16(a, b); }
     static T mulhiu16(T a, T b) { return _mm_mulhi_epu16(a, b); }
     static T mullo16(T a, T b) { return _mm_mullo_epi16(a, b); }
+    static T mulhrs16(T a, T b) { return _mm_mulhrs_epi16(a, b); }
     static T or_(T a, T b) { return _mm_or_si128(a, b); }
     static T xor_(T a, T b) { return _mm_xor_si128(a, b); }
     template <int n> static T slli16(T a) { return _mm_slli_epi16(a, n); }
     template <int n> static T srli16(T a) { return _mm_srli_epi16(a, n); }
+    template <int n> static T srai16(T a) { return _mm_srai_epi16(a, n); }
     template <int n> static T srli32(T a) { return _mm_srli_epi32(a, n); }
     static T abs16(T a) { return _mm_abs_epi16(a); }
     static T sign16(T a, T b) { return _mm_sign_epi16(a, b); }
@@ -58,6 +60,8 @@ struct Vec128 {
     // Odd lanes from b, even lanes from a.
     static T blendOdd16(T a, T b) { return _mm_blend_epi16(a, b, 0xaa); }
     static T madd(T a, T b) { return _mm_madd_epi16(a, b); }
+    // Unsigned bytes of a times signed bytes of b, adjacent products added with signed saturation.
+    static T maddubs(T a, T b) { return _mm_maddubs_epi16(a, b); }
     static T add32(T a, T b) { return _mm_add_epi32(a, b); }
     static T packus32(T a, T b) { return _mm_packus_epi32(a, b); }
     static T packs16(T a, T b) { return _mm_packs_epi16(a, b); }
@@ -105,10 +109,12 @@ struct Vec256 {
     static T mulhi16(T a, T b) { return _mm256_mulhi_epi16(a, b); }
     static T mulhiu16(T a, T b) { return _mm256_mulhi_epu16(a, b); }
     static T mullo16(T a, T b) { return _mm256_mullo_epi16(a, b); }
+    static T mulhrs16(T a, T b) { return _mm256_mulhrs_epi16(a, b); }
     static T or_(T a, T b) { return _mm256_or_si256(a, b); }
     static T xor_(T a, T b) { return _mm256_xor_si256(a, b); }
     template <int n> static T slli16(T a) { return _mm256_slli_epi16(a, n); }
     template <int n> static T srli16(T a) { return _mm256_srli_epi16(a, n); }
+    template <int n> static T srai16(T a) { return _mm256_srai_epi16(a, n); }
     template <int n> static T srli32(T a) { return _mm256_srli_epi32(a, n); }
     static T abs16(T a) { return _mm256_abs_epi16(a); }
     static T sign16(T a, T b) { return _mm256_sign_epi16(a, b); }
@@ -116,6 +122,7 @@ struct Vec256 {
     static T blendFirst16(T a, T b) { return _mm256_blend_epi16(a, b, 0x01); }
     static T blendOdd16(T a, T b) { return _mm256_blend_epi16(a, b, 0xaa); }
     static T madd(T a, T b) { return _mm256_madd_epi16(a, b); }
+    static T maddubs(T a, T b) { return _mm256_maddubs_epi16(a, b); }
     static T add32(T a, T b) { return _mm256_add_epi32(a, b); }
     static T packus32(T a, T b) { return _mm256_packus_epi32(a, b); }
     static T packs16(T a, T b) { return _mm256_packs_epi16(a, b); }
