@@ -11,8 +11,9 @@ latency: per start, capture-to-decoded latency p50/p95/p99 and the share of pict
     than one frame interval (private Xvfb).
 smooth:  per path (x11: private Xvfb, portal: the headless Wayland rig), new pictures a second
     against what the capture offered up to the stream's rate (from the content frames it
-    steps over), repeats, and repeats followed by a skip (a picture sent twice, then one
-    left out).
+    steps over), how often the content itself changed (on its own clock: a screen's refresh
+    is not exactly 60 a second), repeats, and repeats followed by a skip (a picture sent
+    twice, then one left out).
 Both print the sender's CPU use (% of one core). Figures only, no pass or fail.
 
     sudo bench/sender/clock_bench.py [--bin build/bin] [--tools build/bin] [--what latency,smooth]
@@ -97,7 +98,12 @@ def smoothness(records, fps):
     repeat_skips = sum(1 for a, b in zip(steps, steps[1:]) if a == 0 and b > usual)
     span = (records[-1][0] - records[0][0]) / 1000 if len(records) > 1 else 1
     offered = min(fps, 60 / usual)
-    return new / span, offered, repeats, repeat_skips, len(steps)
+    # No capture offers more than the screen showed: a headless desktop's refresh runs a
+    # little under its nominal 60, which "offered" does not see.
+    timed = [(ms, frame) for _, ms, frame in records if ms >= 0 and frame >= 0]
+    shown_span = ((timed[-1][0] - timed[0][0]) % CODE_MODULO) / 1000 if len(timed) > 1 else 0
+    content = (timed[-1][1] - timed[0][1]) / shown_span if shown_span > 0 else float("nan")
+    return new / span, offered, content, repeats, repeat_skips, len(steps)
 
 
 def open_desktop(path, tools, desktop_fps, content):
@@ -152,7 +158,7 @@ def main():
             close_desktop(desktop, window)
 
     if "smooth" in what:
-        print(f"{'smooth':14}{'start':>6}{'new/s':>7}{'offered':>8}{'share':>8}{'repeats':>8}{'repeat+skip':>12}"
+        print(f"{'smooth':14}{'start':>6}{'new/s':>7}{'offered':>8}{'share':>8}{'content/s':>10}{'repeats':>8}{'repeat+skip':>12}"
               f"{'pictures':>9}{'CPU %':>7}   content: {args.content}, desktop {args.desktop_fps} fps")
         for path in args.paths.split(","):
             desktop, window = open_desktop(path, args.tools, args.desktop_fps, args.content)
@@ -160,10 +166,10 @@ def main():
                 for fps in rates:
                     for start in range(max(1, args.starts // 2)):
                         records, cpu = run_start(desktop, args.bin, args.tools, fps, args.seconds)
-                        new_per_second, offered, repeats, repeat_skips, pictures = smoothness(records, fps)
+                        new_per_second, offered, content, repeats, repeat_skips, pictures = smoothness(records, fps)
                         share = 100 * new_per_second / offered
                         print(f"{f'{path} {fps}fps':14}{start + 1:>6}{new_per_second:>7.1f}{offered:>8.1f}{share:>7.1f}%"
-                              f"{repeats:>8}{repeat_skips:>12}{pictures:>9}{cpu:>7.0f}", flush=True)
+                              f"{content:>10.2f}{repeats:>8}{repeat_skips:>12}{pictures:>9}{cpu:>7.0f}", flush=True)
             finally:
                 close_desktop(desktop, window)
     return 0
