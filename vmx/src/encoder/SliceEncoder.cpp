@@ -52,6 +52,13 @@ void SliceEncoder::convertRows(const FrameJob &job, int slice)
         uint8_t *v = planes_[PlaneV].data() + r * chromaStride;
         uint8_t *a = alpha ? planes_[PlaneA].data() + r * lumaStride : nullptr;
         if (codedRow < g.height) {
+            // The source is usually cold (just captured, 8 MB at 1080p) and slices are taken out of
+            // order: asking for the row after next while this one converts hides part of the wait.
+            if (codedRow + 2 < g.height) {
+                const uint8_t *ahead = job.pixels + (codedRow + 2) * job.stride;
+                for (int offset = 0; offset < 4 * g.width; offset += 64)
+                    __builtin_prefetch(ahead + offset);
+            }
             job.dsp->convertRow(job.pixels + codedRow * job.stride, g.width, *job.matrix, y, u, v, a);
             // Most widths need no column padding: no call for nothing, 64 times a slice.
             if (lumaPad > 0) {
