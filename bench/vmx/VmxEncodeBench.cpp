@@ -33,20 +33,29 @@ orva::png::BgraImage tiled(const orva::png::BgraImage &picture, int tiles)
     return out;
 }
 
+// The desktop reference picture, when `path` runs here and the picture reads; otherwise the
+// benchmark is marked skipped with the reason.
+bool desktopOnPath(benchmark::State &state, vmx::CpuPath path, orva::png::BgraImage &desktop)
+{
+    if (path > vmx::detectedCpuPath()) {
+        state.SkipWithError("CPU path not available");
+        return false;
+    }
+    const std::string error = orva::png::readPng(std::string(ORVA_VMX_VECTOR_DIR) + "/desktop_1920x1080.png", desktop);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    return true;
+}
+
 void encodeDesktop(benchmark::State &state, int tiles)
 {
     const int profile = static_cast<int>(state.range(0));
     const auto path = static_cast<vmx::CpuPath>(state.range(2));
-    if (path > vmx::detectedCpuPath()) {
-        state.SkipWithError("CPU path not available");
-        return;
-    }
     orva::png::BgraImage desktop;
-    const std::string error = orva::png::readPng(std::string(ORVA_VMX_VECTOR_DIR) + "/desktop_1920x1080.png", desktop);
-    if (!error.empty()) {
-        state.SkipWithError(error.c_str());
+    if (!desktopOnPath(state, path, desktop))
         return;
-    }
     const orva::png::BgraImage picture = tiled(desktop, tiles);
     vmx::forceCpuPath(path);
     auto encoder = vmx::Encoder::create(picture.width, picture.height, profile, vmx::ColorSpaceUndefined);
@@ -70,16 +79,9 @@ void encodeDesktop(benchmark::State &state, int tiles)
 void convertRows(benchmark::State &state)
 {
     const auto path = static_cast<vmx::CpuPath>(state.range(0));
-    if (path > vmx::detectedCpuPath()) {
-        state.SkipWithError("CPU path not available");
-        return;
-    }
     orva::png::BgraImage desktop;
-    const std::string error = orva::png::readPng(std::string(ORVA_VMX_VECTOR_DIR) + "/desktop_1920x1080.png", desktop);
-    if (!error.empty()) {
-        state.SkipWithError(error.c_str());
+    if (!desktopOnPath(state, path, desktop))
         return;
-    }
     const vmx::EncoderDsp &dsp = vmx::encoderDsp(path);
     const int width = desktop.width;
     const size_t w = static_cast<size_t>(width);

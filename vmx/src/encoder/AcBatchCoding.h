@@ -105,16 +105,43 @@ inline size_t batchPositions(const uint64_t *masks, int blocks, uint16_t *positi
     return n;
 }
 
-inline void acCodesBatched(BitWriter &out, const int16_t *coefs, const uint64_t *masks, int blocks,
-                           uint32_t &pendingRun, bool splitLongRuns, bool last)
+// The code of value i > 0 of a batch with the run from value i - 1, from the tables.
+inline Code batchTableCode(const int16_t *batch, const uint16_t *positions, size_t i)
+{
+    const BatchCodeTables &tables = kBatchCodeTables;
+    const uint32_t distance = positions[i] - positions[i - 1];
+    const uint16_t value = static_cast<uint16_t>(batch[tables.column[positions[i]]]);
+    const uint32_t valueLength = tables.valueLength[value];
+    return Code{uint64_t{tables.runBits[distance]} << valueLength | value, tables.runLength[distance] + valueLength};
+}
+
+// Puts the codes of values 1..n-1 of a batch the tables' way.
+struct TableCodes {
+    static constexpr bool kNeedsValues = false;
+    static void put(BitWriter &w, const int16_t *batch, const uint16_t *positions, const uint8_t * /*values*/, size_t n)
+    {
+        putCodes(w, 1, n, [&](size_t i) { return batchTableCode(batch, positions, i); });
+    }
+};
+
+// `RestCodes` puts the codes of every value of a batch after its first; with kNeedsValues it gets
+// their capped values from `scanValues` too.
+template <class RestCodes = TableCodes>
+inline void acCodesBatched(BitWriter &out, const int16_t *coefs, const uint64_t *masks, const uint8_t *scanValues,
+                           int blocks, uint32_t &pendingRun, bool splitLongRuns, bool last)
 {
     alignas(16) uint16_t positions[kBatchPositions + 8];
+    alignas(16) uint8_t values[RestCodes::kNeedsValues ? kBatchPositions + 8 : 1];
     BitWriter w = out;
     uint32_t run = pendingRun;
     for (int first = 0; first < blocks; first += kBatchBlocks) {
         const int count = std::min(kBatchBlocks, blocks - first);
         const int16_t *batch = coefs + 64 * first;
-        const size_t n = batchPositions(masks + first, count, positions);
+        size_t n = 0;
+        if constexpr (RestCodes::kNeedsValues)
+            n = batchPositions<true>(masks + first, count, positions, scanValues + 64 * first, values);
+        else
+            n = batchPositions(masks + first, count, positions);
         if (n == 0) {
             run += static_cast<uint32_t>(64 * count);
             continue;
@@ -122,22 +149,12 @@ inline void acCodesBatched(BitWriter &out, const int16_t *coefs, const uint64_t 
         w.reserve(static_cast<size_t>(count) * kMaxAcBlockBytes);
         // Only the first value can follow a run carried in from earlier blocks, so only it can follow
         // a run longer than the table's.
-        uint32_t g = positions[0];
-        run += g;
+        run += positions[0];
         if (run > kLongestSplitRun) [[unlikely]]
             putLongRun(w, run, splitLongRuns);
-        const BatchCodeTables &tables = kBatchCodeTables;
-        putRunAndValue(w, runCode(run), static_cast<uint16_t>(batch[tables.column[g]]));
-        putCodes(w, 1, n, [&](size_t i) {
-            const uint32_t next = positions[i];
-            const uint32_t distance = next - g;
-            g = next;
-            const uint16_t value = static_cast<uint16_t>(batch[tables.column[next]]);
-            const uint32_t valueLength = tables.valueLength[value];
-            return Code{uint64_t{tables.runBits[distance]} << valueLength | value,
-                        tables.runLength[distance] + valueLength};
-        });
-        run = static_cast<uint32_t>(64 * count) - 1 - g;
+        putRunAndValue(w, runCode(run), static_cast<uint16_t>(batch[kBatchCodeTables.column[positions[0]]]));
+        RestCodes::put(w, batch, positions, values, n);
+        run = static_cast<uint32_t>(64 * count) - 1 - positions[n - 1];
     }
     if (last)
         finishAcSegment(w, run, splitLongRuns);

@@ -1,12 +1,12 @@
 #pragma once
 
-// The AC coder of the AVX2 path, bit-exact with acCodes. Like acCodesBatched it lists the positions of
-// a batch's values first, and their capped values with them; then it builds the codes of eight values
-// at a time on the vector units: code lengths come from the exponents of the numbers converted to
-// float, the leading one of a run code from a variable shift, and the eight codes are joined into two
-// groups of four, each one put. The integer units are left with little more than the puts, where the
-// table-driven loop spent about twenty instructions a value. Eight values whose codes do not fit (a
-// value at the cap, a run and value longer than 32 bits, a group longer than a put) go the table way.
+// The AC coder of the AVX2 path: acCodesBatched, with the capped values listed beside the positions
+// and the codes built eight at a time on the vector units: code lengths come from the exponents of the
+// numbers converted to float, the leading one of a run code from a variable shift, and the eight codes
+// are joined into two groups of four, each one put. The integer units are left with little more than
+// the puts, where the table-driven loop spent about twenty instructions a value. Eight values whose
+// codes do not fit (a value at the cap, a run and value longer than 32 bits, a group longer than a put)
+// go the table way.
 // See SimdVector.h for why everything is in an unnamed namespace.
 
 #include "encoder/AcBatchCoding.h"
@@ -71,36 +71,12 @@ inline bool eightCodes(const uint16_t *positions, const uint8_t *values, EightCo
     return true;
 }
 
-inline void acCodesVector(BitWriter &out, const int16_t *coefs, const uint64_t *masks, const uint8_t *scanValues,
-                          int blocks, uint32_t &pendingRun, bool splitLongRuns, bool last)
-{
-    alignas(16) uint16_t positions[kBatchPositions + 8];
-    alignas(16) uint8_t values[kBatchPositions + 8];
-    BitWriter w = out;
-    uint32_t run = pendingRun;
-    for (int first = 0; first < blocks; first += kBatchBlocks) {
-        const int count = std::min(kBatchBlocks, blocks - first);
-        const int16_t *batch = coefs + 64 * first;
-        const size_t n = batchPositions<true>(masks + first, count, positions, scanValues + 64 * first, values);
-        if (n == 0) {
-            run += static_cast<uint32_t>(64 * count);
-            continue;
-        }
-        w.reserve(static_cast<size_t>(count) * kMaxAcBlockBytes);
-        const BatchCodeTables &tables = kBatchCodeTables;
-        // Only the first value can follow a run carried in from earlier blocks, so only it can follow
-        // a run longer than the table's.
-        run += positions[0];
-        if (run > kLongestSplitRun) [[unlikely]]
-            putLongRun(w, run, splitLongRuns);
-        putRunAndValue(w, runCode(run), static_cast<uint16_t>(batch[tables.column[positions[0]]]));
-        const auto tableCode = [&](size_t i) {
-            const uint32_t distance = positions[i] - positions[i - 1];
-            const uint16_t value = static_cast<uint16_t>(batch[tables.column[positions[i]]]);
-            const uint32_t valueLength = tables.valueLength[value];
-            return Code{uint64_t{tables.runBits[distance]} << valueLength | value,
-                        tables.runLength[distance] + valueLength};
-        };
+// Puts the codes of values 1..n-1 of a batch eight at a time, the rest the tables' way.
+struct VectorCodes {
+    static constexpr bool kNeedsValues = true;
+    static void put(BitWriter &w, const int16_t *batch, const uint16_t *positions, const uint8_t *values, size_t n)
+    {
+        const auto tableCode = [&](size_t i) { return batchTableCode(batch, positions, i); };
         size_t i = 1;
         for (; i + 8 <= n; i += 8) {
             EightCodes codes;
@@ -112,13 +88,8 @@ inline void acCodesVector(BitWriter &out, const int16_t *coefs, const uint64_t *
             }
         }
         putCodes(w, i, n, tableCode);
-        run = static_cast<uint32_t>(64 * count) - 1 - positions[n - 1];
     }
-    if (last)
-        finishAcSegment(w, run, splitLongRuns);
-    pendingRun = run;
-    out = w;
-}
+};
 
 } // namespace
 } // namespace vmx

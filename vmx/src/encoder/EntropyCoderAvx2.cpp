@@ -16,7 +16,7 @@ void writeDcCodesAvx2(BitWriter &out, const int16_t *coefs, int blocks, int dcSh
 void writeAcCodesAvx2(BitWriter &out, const int16_t *coefs, const uint64_t *masks, const uint8_t *scanValues,
                       int blocks, uint32_t &run, bool splitLongRuns, bool last)
 {
-    acCodesVector(out, coefs, masks, scanValues, blocks, run, splitLongRuns, last);
+    acCodesBatched<VectorCodes>(out, coefs, masks, scanValues, blocks, run, splitLongRuns, last);
 }
 
 } // namespace vmx

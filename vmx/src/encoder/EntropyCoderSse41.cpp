@@ -18,7 +18,7 @@ void writeDcCodesSse41(BitWriter &out, const int16_t *coefs, int blocks, int dcS
 void writeAcCodesSse41(BitWriter &out, const int16_t *coefs, const uint64_t *masks, const uint8_t * /*scanValues*/,
                        int blocks, uint32_t &run, bool splitLongRuns, bool last)
 {
-    acCodesBatched(out, coefs, masks, blocks, run, splitLongRuns, last);
+    acCodesBatched(out, coefs, masks, nullptr, blocks, run, splitLongRuns, last);
 }
 
 } // namespace vmx
