@@ -164,6 +164,18 @@ TEST(EncoderDsp, ForwardBlocksListTheNonZeroCoefficientsAndTheirCappedValuesInSc
     EXPECT_TRUE(capped) << "no value above the cap: the blocks do not test it";
 }
 
+// Runs `code(first block, count, last)` over `blocks` blocks cut into calls of `callSizes` (cycled), as
+// a slice encoder hands a plane's blocks to the coders.
+template <class Code> void inCalls(int blocks, const std::vector<int> &callSizes, Code code)
+{
+    size_t call = 0;
+    for (int first = 0; first < blocks; ++call) {
+        const int count = std::min(callSizes[call % callSizes.size()], blocks - first);
+        code(static_cast<size_t>(first), count, first + count == blocks);
+        first += count;
+    }
+}
+
 // A plane's DC segment: DC values of one kind, cut into calls of the given sizes (cycled).
 struct DcSegment {
     const char *name;
@@ -179,13 +191,9 @@ std::vector<uint8_t> codeDcSegment(const vmx::EncoderDsp &dsp, const DcSegment &
     vmx::ByteBuffer buffer;
     vmx::BitWriter writer(buffer);
     int previous = 0;
-    size_t call = 0;
-    for (int first = 0; first < segment.blocks; ++call) {
-        const int count = std::min(segment.callSizes[call % segment.callSizes.size()], segment.blocks - first);
-        dsp.writeDcCodes(writer, coefs.data() + 64 * static_cast<size_t>(first), count, segment.dcShift, previous,
-                         first + count == segment.blocks);
-        first += count;
-    }
+    inCalls(segment.blocks, segment.callSizes, [&](size_t first, int count, bool last) {
+        dsp.writeDcCodes(writer, coefs.data() + 64 * first, count, segment.dcShift, previous, last);
+    });
     writer.finish();
     std::vector<uint8_t> bytes(buffer.data(), buffer.data() + buffer.size());
     bytes.push_back(static_cast<uint8_t>(previous)); // the state handed on, too
@@ -298,14 +306,10 @@ std::vector<uint8_t> codeAcSegment(const vmx::EncoderDsp &dsp, const AcSegment &
     vmx::ByteBuffer buffer;
     vmx::BitWriter writer(buffer);
     uint32_t run = 0;
-    size_t call = 0;
-    for (int first = 0; first < segment.blocks; ++call) {
-        const int count = std::min(segment.callSizes[call % segment.callSizes.size()], segment.blocks - first);
-        dsp.writeAcCodes(writer, in.coefs.data() + 64 * static_cast<size_t>(first), in.masks.data() + first,
-                         in.scanValues.data() + 64 * static_cast<size_t>(first), count, run, segment.splitLongRuns,
-                         first + count == segment.blocks);
-        first += count;
-    }
+    inCalls(segment.blocks, segment.callSizes, [&](size_t first, int count, bool last) {
+        dsp.writeAcCodes(writer, in.coefs.data() + 64 * first, in.masks.data() + first,
+                         in.scanValues.data() + 64 * first, count, run, segment.splitLongRuns, last);
+    });
     EXPECT_EQ(run, 0u);
     writer.finish();
     return {buffer.data(), buffer.data() + buffer.size()};

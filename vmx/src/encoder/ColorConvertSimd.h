@@ -114,31 +114,16 @@ template <class V> inline typename V::T chromaPairs(typename V::T a, typename V:
     return V::template srai16<1>(V::maddubs(k.onesBytes, V::packs16(a, b)));
 }
 
-// What one group of 8 * V::kHalves pixels converts to, before narrowing: luma words in pixel order,
-// less the luma offset; chroma words (u0..u3, v0..v3 per half), less 128; and the (R, A) byte pairs.
-template <class V> struct GroupWords {
-    typename V::T y;
-    typename V::T uv;
-    typename V::T ra;
-};
-
-// The loads put pixels 0-3 and 4-7 of each group of 8 in one half, so every channel comes out in
-// pixel order.
-template <class V> inline GroupWords<V> convertWords(const uint8_t *bgra, const ColorWeights<V> &k)
-{
-    const PixelWords<V> p = convertPixels<V>(V::load(bgra, 32), V::load(bgra + 16, 32), k);
-    return {p.y, chromaPairs<V>(p.u, p.v, k), p.ra};
-}
-
-// 8 * V::kHalves pixels.
+// 8 * V::kHalves pixels. The loads put pixels 0-3 and 4-7 of each group of 8 in one half, so every
+// channel comes out in pixel order.
 template <class V>
 inline void convertGroup(const uint8_t *bgra, const ColorWeights<V> &k, uint8_t *y, uint8_t *u, uint8_t *v, uint8_t *a)
 {
-    const GroupWords<V> words = convertWords<V>(bgra, k);
-    storeOffsetBytes(y, words.y, k.yOffset);
-    storeChroma(u, v, words.uv, k.flip);
+    const PixelWords<V> p = convertPixels<V>(V::load(bgra, 32), V::load(bgra + 16, 32), k);
+    storeOffsetBytes(y, p.y, k.yOffset);
+    storeChroma(u, v, chromaPairs<V>(p.u, p.v, k), k.flip);
     if (a)
-        storeNarrowed(a, V::template srli16<8>(words.ra));
+        storeNarrowed(a, V::template srli16<8>(p.ra));
 }
 
 // Two groups of 8 pixels, narrowed together: chroma is paired per plane across both groups, so the

@@ -5,8 +5,8 @@ namespace vmx {
 const EncoderDsp &encoderDsp(CpuPath path)
 {
     static const EncoderDsp scalar{convertRowScalar, forwardBlocksScalar, writeDcCodesScalar, writeAcCodesScalar};
-    // The SSE4.1 entropy coders are the AVX2 ones' source built without the bit-counting instructions,
-    // which SSE4.1 machines need not have.
+    // SSE4.1 machines need not have the bit-counting instructions the AVX2 entropy coders are built
+    // with, nor the per-lane shifts its AC coder builds codes with.
     static const EncoderDsp sse41{convertRowSse41, forwardBlocksSse41, writeDcCodesSse41, writeAcCodesSse41};
     static const EncoderDsp avx2{convertRowAvx2, forwardBlocksAvx2, writeDcCodesAvx2, writeAcCodesAvx2};
     switch (path) {

@@ -44,7 +44,6 @@ struct Vec128 {
     static T sub16(T a, T b) { return _mm_sub_epi16(a, b); }
     static T mulhi16(T a, T b) { return _mm_mulhi_epi16(a, b); }
     static T mulhiu16(T a, T b) { return _mm_mulhi_epu16(a, b); }
-    static T mullo16(T a, T b) { return _mm_mullo_epi16(a, b); }
     static T mulhrs16(T a, T b) { return _mm_mulhrs_epi16(a, b); }
     static T or_(T a, T b) { return _mm_or_si128(a, b); }
     static T xor_(T a, T b) { return _mm_xor_si128(a, b); }
@@ -63,12 +62,8 @@ struct Vec128 {
     // Unsigned bytes of a times signed bytes of b, adjacent products added with signed saturation.
     static T maddubs(T a, T b) { return _mm_maddubs_epi16(a, b); }
     static T add32(T a, T b) { return _mm_add_epi32(a, b); }
-    static T packus32(T a, T b) { return _mm_packus_epi32(a, b); }
     static T packs16(T a, T b) { return _mm_packs_epi16(a, b); }
-    static T packus16(T a, T b) { return _mm_packus_epi16(a, b); }
     static T shuffleBytes(T a, T b) { return _mm_shuffle_epi8(a, b); }
-    static T unpacklo8(T a, T b) { return _mm_unpacklo_epi8(a, b); }
-    static T unpackhi8(T a, T b) { return _mm_unpackhi_epi8(a, b); }
     static T unpacklo16(T a, T b) { return _mm_unpacklo_epi16(a, b); }
     static T unpackhi16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
     static T unpacklo32(T a, T b) { return _mm_unpacklo_epi32(a, b); }
@@ -108,7 +103,6 @@ struct Vec256 {
     static T sub16(T a, T b) { return _mm256_sub_epi16(a, b); }
     static T mulhi16(T a, T b) { return _mm256_mulhi_epi16(a, b); }
     static T mulhiu16(T a, T b) { return _mm256_mulhi_epu16(a, b); }
-    static T mullo16(T a, T b) { return _mm256_mullo_epi16(a, b); }
     static T mulhrs16(T a, T b) { return _mm256_mulhrs_epi16(a, b); }
     static T or_(T a, T b) { return _mm256_or_si256(a, b); }
     static T xor_(T a, T b) { return _mm256_xor_si256(a, b); }
@@ -124,12 +118,8 @@ struct Vec256 {
     static T madd(T a, T b) { return _mm256_madd_epi16(a, b); }
     static T maddubs(T a, T b) { return _mm256_maddubs_epi16(a, b); }
     static T add32(T a, T b) { return _mm256_add_epi32(a, b); }
-    static T packus32(T a, T b) { return _mm256_packus_epi32(a, b); }
     static T packs16(T a, T b) { return _mm256_packs_epi16(a, b); }
-    static T packus16(T a, T b) { return _mm256_packus_epi16(a, b); }
     static T shuffleBytes(T a, T b) { return _mm256_shuffle_epi8(a, b); }
-    static T unpacklo8(T a, T b) { return _mm256_unpacklo_epi8(a, b); }
-    static T unpackhi8(T a, T b) { return _mm256_unpackhi_epi8(a, b); }
     static T unpacklo16(T a, T b) { return _mm256_unpacklo_epi16(a, b); }
     static T unpackhi16(T a, T b) { return _mm256_unpackhi_epi16(a, b); }
     static T unpacklo32(T a, T b) { return _mm256_unpacklo_epi32(a, b); }
