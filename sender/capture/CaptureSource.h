@@ -26,6 +26,10 @@ public:
     // Why the computer's sound asked for at start is missing (the picture goes on without
     // it); empty when it comes. Sources that never carry the computer's sound have none.
     virtual QString soundNote() const { return {}; }
+    // True while what was chosen cannot be seen (its monitor removed, its window closed,
+    // its stream broken): the last picture keeps going out as a still so receivers keep a
+    // steady source, and note() says why. Clears by itself once pictures come again.
+    virtual bool pictureIsStill() const { return false; }
     // True when the pictures are the real screen (and may need the user's permission).
     virtual bool capturesScreen() const = 0;
     // Asked (on the source's thread) before each picture: while it says no, a source that
