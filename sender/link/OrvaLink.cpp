@@ -53,6 +53,8 @@ OrvaLink::OrvaLink(SenderCore *core, const Config &config, QObject *parent)
     : QObject(parent)
     , m_core(core)
     , m_config(config)
+    , m_reconnectRandom(config.reconnectSeed)
+    , m_backoff(config.reconnectMaxMs, config.reconnectSeed ? &m_reconnectRandom : QRandomGenerator::global())
 {
     m_reconnectTimer.setSingleShot(true);
     m_ticketTimer.setSingleShot(true);
@@ -73,7 +75,7 @@ OrvaLink::OrvaLink(SenderCore *core, const Config &config, QObject *parent)
         closeSocket(false);
         scheduleReconnect();
     });
-    connect(&m_stableTimer, &QTimer::timeout, this, [this] { m_reconnectDelayMs = 1000; });
+    connect(&m_stableTimer, &QTimer::timeout, this, [this] { m_backoff.reset(); });
     connect(&m_backlogTimer, &QTimer::timeout, this, &OrvaLink::checkOutgoingBacklog);
     connect(&m_pickTimer, &QTimer::timeout, this, &OrvaLink::applyPickWish);
     connect(&m_networkTimer, &QTimer::timeout, this, &OrvaLink::refreshNetwork);
@@ -288,7 +290,7 @@ void OrvaLink::onPairReply(int status, const QString &errorCode, const QJsonObje
         failPairing(tr("이 PC에 연결 정보를 저장할 수 없습니다: %1").arg(storeError));
         return;
     }
-    m_reconnectDelayMs = 1000;
+    m_backoff.reset();
     setState(Connecting);
     refreshNetwork();
     m_networkTimer.start(m_config.networkCheckMs);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "sender/link/ReconnectBackoff.h"
+
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -17,6 +20,7 @@ class QWebSocket;
 
 namespace orva::sender {
 
+class ConnectivityWatch;
 class ProbeServer;
 class SenderCore;
 
@@ -48,6 +52,9 @@ public:
         // A relay connection must stay up this long before the reconnect delay starts afresh.
         int stableConnectionMs = 30000;
         int pickIntervalMs = 250; // the shortest time between two picks applied to the core
+        // Reconnect waits are random; tests that time them draw them from this seed (0: from
+        // the system's randomness).
+        quint32 reconnectSeed = 0;
         quint16 probeHighestPort = 6600;
         quint16 probeLowestPort = 6400;
 
@@ -65,6 +72,15 @@ public:
     void forget();
     void shutdown();
     void reportChange();
+
+    // The relay socket may have died unnoticed (the computer slept, the route or the
+    // addresses changed): a new one is made at once, without waiting for the back-off or for
+    // missed pongs, and the interface report is made anew. The reason goes to the log.
+    void reconnectNow(const QString &reason);
+    // The computer is about to sleep: the relay is told goodbye while it can still hear it.
+    void leaveForSleep();
+    // Follows the watch's sleep, resume and network notices with the two calls above.
+    void followConnectivity(const ConnectivityWatch *watch);
 
     State state() const { return m_state; }
     bool isPaired() const { return !m_deviceKey.isEmpty(); }
@@ -109,6 +125,7 @@ private:
     void closeSocket(bool sayBye);
     void stopSocketTimers();
     void scheduleReconnect();
+    void scheduleReconnectAfter(int waitMs);
     void send(const QJsonObject &message);
     void pushState();
     void scheduleStateReport();
@@ -152,7 +169,8 @@ private:
     QWebSocket *m_socket = nullptr;
     bool m_connecting = false;
     int m_generation = 0;
-    int m_reconnectDelayMs = 1000;
+    QRandomGenerator m_reconnectRandom;
+    ReconnectBackoff m_backoff;
     int m_missedPongs = 0;
     QString m_lastStateText;
     QString m_mixerInput;

@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QWebSocket>
 
 namespace orva::sender {
@@ -167,11 +166,15 @@ void OrvaLink::scheduleReconnect()
 {
     if (!isPaired() || m_closed)
         return;
+    scheduleReconnectAfter(m_backoff.nextWaitMs());
+}
+
+void OrvaLink::scheduleReconnectAfter(int waitMs)
+{
+    if (!isPaired() || m_closed)
+        return;
     setState(Offline);
-    // Spread out, so that devices a relay restart dropped together do not return together.
-    const int jitter = static_cast<int>(QRandomGenerator::global()->bounded(m_reconnectDelayMs / 4 + 1));
-    m_reconnectTimer.start(m_reconnectDelayMs + jitter);
-    m_reconnectDelayMs = std::min(m_config.reconnectMaxMs, m_reconnectDelayMs * 2);
+    m_reconnectTimer.start(waitMs);
 }
 
 void OrvaLink::send(const QJsonObject &message)
@@ -272,8 +275,9 @@ void OrvaLink::handleMessage(const QString &text)
         revoke();
     } else if (type == QLatin1String("replaced")) {
         closeSocket(false);
-        m_reconnectDelayMs = m_config.replacedDelayMs;
-        scheduleReconnect();
+        // The other connection is alive: back before the hold-off, this one would only take
+        // over from it again.
+        scheduleReconnectAfter(m_backoff.holdOffMs(m_config.replacedDelayMs));
     } else if (type == QLatin1String("error")) {
         const QString code = message.value(QLatin1String("code")).toString();
         if (code == QLatin1String("revoked")) {

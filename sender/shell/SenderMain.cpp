@@ -5,6 +5,7 @@
 #include "sender/core/SenderCore.h"
 #include "sender/core/ApplicationIdentity.h"
 #include "sender/system/Autostart.h"
+#include "sender/system/ConnectivityWatch.h"
 #include "sender/shell/CommandLine.h"
 #include "sender/shell/LinkSetup.h"
 #include "sender/shell/OpenFileLimit.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace orva::sender {
 
@@ -191,8 +193,13 @@ int runSender(int argc, char **argv)
         else
             startSendingAtLaunch(core);
     }
-    if (linkWanted)
+    // Sleep and network changes end relay sockets without telling either end.
+    std::unique_ptr<ConnectivityWatch> connectivity;
+    if (linkWanted) {
+        connectivity = std::make_unique<ConnectivityWatch>();
+        link.followConnectivity(connectivity.get());
         link.start();
+    }
 
     const bool trayOnly = (parser.isSet(QLatin1String(option::kAutostart))
                            || parser.isSet(QLatin1String(option::kMinimized)))

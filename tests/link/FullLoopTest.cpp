@@ -1,5 +1,7 @@
+#include "FakeLogind.h"
 #include "LinkTestSupport.h"
 #include "tests/common/DevService.h"
+#include "tests/common/PrivateSystemBus.h"
 #include "tests/sender/ProgramRunner.h"
 #include "tests/sender/ScriptedCapture.h"
 
@@ -228,4 +230,42 @@ TEST_F(FullLoopTest, APickBurstEndsInTheLastWishAndSigtermIsAnsweredAtOnce)
     EXPECT_GE(quitMs, 0) << log.toStdString();
     EXPECT_LT(quitMs, 1000) << log.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << log.toStdString();
+}
+
+// The program follows logind on the system bus it is given: it says goodbye before a sleep
+// and is back on the relay as soon as it wakes, not after a minute of unanswered pings.
+TEST_F(FullLoopTest, WakingFromSleepBringsTheProgramBackAtOnce)
+{
+    const QString unavailable = orva::testing::PrivateSystemBus::unavailableReason();
+    if (!unavailable.isEmpty())
+        GTEST_SKIP() << unavailable.toStdString();
+    orva::testing::PrivateSystemBus bus;
+    QString error;
+    ASSERT_TRUE(bus.start(&error)) << error.toStdString();
+    FakeLogind logind;
+    ASSERT_TRUE(logind.start(bus.address(), &error)) << error.toStdString();
+
+    QProcess program;
+    startProgram(program, runner, service, freeLoopbackPort());
+    ASSERT_TRUE(program.waitForStarted(5000));
+    QString log;
+    QObject::connect(&program, &QProcess::readyRead, [&] { log += QString::fromUtf8(program.readAll()); });
+    ASSERT_EQ(service.waitForOnlineDevice(15000), id) << log.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return logind.locksHeld() == 1; }, 10000)) << log.toStdString();
+
+    logind.prepareForSleep(true);
+    EXPECT_TRUE(
+        service.waitForLine(QRegularExpression(QStringLiteral("^relay in c\\d+ %1 \\{\"t\":\"bye\"\\}").arg(id)), 5000)
+            .hasMatch());
+    EXPECT_TRUE(waitUntil([&] { return logind.locksHeld() == 0; }));
+    QElapsedTimer clock;
+    clock.start();
+    logind.prepareForSleep(false);
+    EXPECT_EQ(service.waitForOnlineDevice(2000), id) << log.toStdString();
+    RecordProperty("wake_to_online_ms", int(clock.elapsed()));
+
+    EXPECT_GE(terminate(program), 0);
+    log += QString::fromUtf8(program.readAll());
+    EXPECT_EQ(program.exitCode(), 0) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("woke from sleep"))) << log.toStdString();
 }

@@ -148,7 +148,12 @@ TEST_F(HostileServiceTest, AStalledWelcomeEndsInAReconnect)
 // The welcome no longer resets the back-off: only a connection that stayed up does.
 TEST_F(HostileServiceTest, WelcomeThenDropBacksOffFurtherEachTime)
 {
-    makeLink();
+    // Waits drawn from a seed: 885, 1772 and 1957 ms out of back-offs of 1000, 2000 and the
+    // cap of 2500 ms; a back-off the welcome started afresh would give about half of them.
+    OrvaLink::Config c = config();
+    c.reconnectSeed = 5;
+    const QList<qint64> waits = reconnectWaits(c.reconnectSeed, c.reconnectMaxMs, 3);
+    makeLink(c);
     ASSERT_TRUE(mixer(QStringLiteral("relay-fault drop-after-welcome")));
     QElapsedTimer clock;
     QList<qint64> attempts;
@@ -157,13 +162,11 @@ TEST_F(HostileServiceTest, WelcomeThenDropBacksOffFurtherEachTime)
     ASSERT_TRUE(pair(service.issuePin()).ok);
     ASSERT_TRUE(waitUntil([&] { return attempts.size() >= 4; }, 15000));
     EXPECT_GE(countLines(QStringLiteral("^relay c\\d+ device \\S+ online$")), 3);
-    // 1000, 2000, then the cap of 2500 ms, each with up to a quarter more, plus the
-    // connection and its welcome.
-    const qint64 expected[] = {1000, 2000, 2500};
+    // Each gap is the wait plus the connection and its welcome.
     for (int i = 0; i < 3; ++i) {
         const qint64 gap = attempts[i + 1] - attempts[i];
-        EXPECT_GE(gap, expected[i] * 93 / 100) << "attempt " << i;
-        EXPECT_LE(gap, expected[i] * 5 / 4 + 900) << "attempt " << i;
+        EXPECT_GE(gap, waits[i] * 93 / 100) << "attempt " << i;
+        EXPECT_LE(gap, waits[i] + 900) << "attempt " << i;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sender/link/ReconnectBackoff.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -7,12 +9,25 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <functional>
+
+// The first reconnect waits a link draws with this reconnect seed and back-off cap.
+inline QList<qint64> reconnectWaits(quint32 seed, int capMs, int count)
+{
+    QRandomGenerator random(seed);
+    orva::sender::ReconnectBackoff backoff(capMs, &random);
+    QList<qint64> waits;
+    for (int i = 0; i < count; ++i)
+        waits.append(backoff.nextWaitMs());
+    return waits;
+}
 
 // Runs the event loop until done() or the time is up.
 inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)

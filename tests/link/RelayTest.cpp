@@ -107,9 +107,14 @@ TEST_F(RelayTest, PingsKeepTheSocketAndMissedPongsDropIt)
     EXPECT_TRUE(waitForState(OrvaLink::Online));
 }
 
-TEST_F(RelayTest, ReconnectDelaysDoubleUpToTheCap)
+TEST_F(RelayTest, ReconnectWaitsFollowTheBackoff)
 {
-    makeLink();
+    // Waits drawn from a seed: 885, 1772, 1957 and 2053 ms out of back-offs of 1000, 2000,
+    // then the cap of 2500 ms; a back-off that did not grow would give about half of them.
+    OrvaLink::Config c = config();
+    c.reconnectSeed = 5;
+    const QList<qint64> waits = reconnectWaits(c.reconnectSeed, c.reconnectMaxMs, 4);
+    makeLink(c);
     pairAndGoOnline();
     QElapsedTimer clock;
     QList<qint64> attempts;
@@ -117,14 +122,13 @@ TEST_F(RelayTest, ReconnectDelaysDoubleUpToTheCap)
     clock.start();
     service.stop(); // every reconnect now fails
     ASSERT_TRUE(waitUntil([&] { return attempts.size() >= 4; }, 15000));
-    // 1000, 2000, then the cap of 2500 ms, each with up to a quarter more (plus what a
-    // refused connection takes; timers may fire a few percent early).
-    const qint64 expected[] = {1000, 2000, 2500, 2500};
+    // Each gap is the wait plus what a refused connection takes; timers may fire a few
+    // percent early.
     qint64 previous = 0;
     for (int i = 0; i < 4; ++i) {
         const qint64 gap = attempts[i] - previous;
-        EXPECT_GE(gap, expected[i] * 93 / 100) << "attempt " << i;
-        EXPECT_LE(gap, expected[i] * 5 / 4 + 900) << "attempt " << i;
+        EXPECT_GE(gap, waits[i] * 93 / 100) << "attempt " << i;
+        EXPECT_LE(gap, waits[i] + 900) << "attempt " << i;
         previous = attempts[i];
     }
     EXPECT_TRUE(link->isPaired());
@@ -145,7 +149,7 @@ TEST_F(RelayTest, ReplacedWaitsLongerBeforeComingBack)
     ASSERT_FALSE(offline.isEmpty());
     const qint64 wait = attempts.first() - offline.first();
     EXPECT_GE(wait, 1500 * 93 / 100); // timers may fire a few percent early
-    EXPECT_LE(wait, 1500 * 5 / 4 + 800);
+    EXPECT_LE(wait, 1500 + 800);      // the hold-off itself, without jitter
     EXPECT_EQ(service.waitForOnlineDevice(), id);
     EXPECT_TRUE(waitForState(OrvaLink::Online));
 }
