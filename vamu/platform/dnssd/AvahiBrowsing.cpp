@@ -309,8 +309,8 @@ void AvahiBrowsing::syncResolves(bool running, std::vector<Notice> &notices)
 
 void AvahiBrowsing::onResolve(AvahiServiceResolver *resolver, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
                               const char *, const char *, const char *, const char *hostName,
-                              const AvahiAddress *address, uint16_t port, AvahiStringList *txt,
-                              AvahiLookupResultFlags, void *userdata)
+                              const AvahiAddress *address, uint16_t port, AvahiStringList *txt, AvahiLookupResultFlags,
+                              void *userdata)
 {
     auto *resolve = static_cast<Resolve *>(userdata);
     AvahiBrowsing *self = resolve->owner;
@@ -371,10 +371,9 @@ void AvahiBrowsing::finishResolve(Resolve *resolve, std::vector<Notice> &notices
             addresses.append(resolve->ipv4Address);
         if (!resolve->ipv6Address.isNull())
             addresses.append(resolve->ipv6Address);
-        notices.push_back({0, [handler = m_handlers.resolved, name = resolve->name, host = resolve->host,
-                               port = resolve->port, addresses, txt = resolve->txt] {
-                               handler(name, host, port, addresses, txt);
-                           }});
+        notices.push_back(
+            {0, [handler = m_handlers.resolved, name = resolve->name, host = resolve->host, port = resolve->port,
+                 addresses, txt = resolve->txt] { handler(name, host, port, addresses, txt); }});
     }
     m_resolves.remove_if([resolve](const auto &entry) { return entry.get() == resolve; });
     m_completed.notify_all();

@@ -168,9 +168,8 @@ std::optional<AvahiRegistrations::Notice> AvahiRegistrations::outcome(Registrati
     if (registration.lastReport == report)
         return std::nullopt;
     registration.lastReport = report;
-    return Notice{registration.shared_from_this(), [callback = registration.callback, ok, message] {
-                      callback(ok, message);
-                  }};
+    return Notice{registration.shared_from_this(),
+                  [callback = registration.callback, ok, message] { callback(ok, message); }};
 }
 
 void AvahiRegistrations::takeTurn(const AvahiConnection::Turn &turn)
