@@ -20,7 +20,7 @@ function(orva_add_gtest)
   else()
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()
-  target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gmock ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE GTest::gtest ${T_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE ORVA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     ORVA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   if(NOT T_TIMEOUT)

@@ -66,6 +66,14 @@ TEST(WindowTitles, CompoundTextIsDecodedSetBySet)
         {"\x1b%/1\x80\x90"
          "cut",
          "\xef\xbf\xbd"},
+        // A title that ends inside an extended segment: what is there is read, never more.
+        {"\x1b%/1\x80\x8b"
+         "big5-0\x02\xa4\xa4\xa4",
+         "中\xef\xbf\xbd"},
+        {"a\x1b%/1\x80", "a\xef\xbf\xbd"},
+        {"a\x1b%/1", "a\xef\xbf\xbd"},
+        {"a\x1b%/", "a\xef\xbf\xbd%/"},
+        {"\x1b$(Z!", "\xef\xbf\xbd"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(x11::decodeCompoundText(c.bytes), QString::fromUtf8(c.text)) << c.bytes.toHex().constData();

@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace orva::sender::x11 {
@@ -243,6 +244,12 @@ private:
     void extendedSegment()
     {
         flush();
+        // A title may end anywhere, even inside the header: the segment is what is there.
+        if (m_bytes.size() - m_at < 6) {
+            m_at = m_bytes.size();
+            m_text += kReplacement;
+            return;
+        }
         const auto high = static_cast<unsigned char>(at(4));
         const auto low = static_cast<unsigned char>(at(5));
         m_at += 6;
@@ -297,7 +304,7 @@ private:
         case CharacterSet::UnknownPair:
             flush();
             m_text += kReplacement;
-            m_at += set.kind == CharacterSet::UnknownPair ? 2 : 1;
+            m_at = std::min(m_at + (set.kind == CharacterSet::UnknownPair ? 2 : 1), m_bytes.size());
             return;
         }
     }

@@ -6,6 +6,10 @@
 
 namespace vamu::platform::dnssd {
 
+class AvahiBrowsing;
+class AvahiConnection;
+class AvahiRegistrations;
+
 // DNS-SD through avahi-daemon (libavahi-client over the D-Bus system bus).
 //
 // All Avahi work runs on one thread of the backend's own (Avahi's threaded poll); the
@@ -59,12 +63,13 @@ public:
                         RegisterCallback callback, QString *error = nullptr) override;
     void unregisterService(int id) override;
 
-    class Private;
-
 private:
     AvahiBackend();
 
-    std::unique_ptr<Private> d;
+    // The connection outlives both parts: they keep what they made on its client.
+    std::unique_ptr<AvahiConnection> m_connection;
+    std::unique_ptr<AvahiRegistrations> m_registrations;
+    std::unique_ptr<AvahiBrowsing> m_browsing;
 };
 
 } // namespace vamu::platform::dnssd

@@ -4,8 +4,9 @@ namespace vamu::platform {
 
 namespace {
 
-// Kinds come from the program's own texts, so there are few; the bound only keeps numbers
-// that are not counts (an address, say) from growing the table.
+// Kinds come from the program's own texts, so there are few. Lines that carry what is not a
+// count (an address, say) are kinds of their own; while more of them come at once than
+// this, the rest share one throttle.
 constexpr int kMostKinds = 32;
 
 QString kindOf(const QString &line)
@@ -26,8 +27,10 @@ QString kindOf(const QString &line)
 
 } // namespace
 
-LogLineThrottle::LogLineThrottle(QObject *parent)
+LogLineThrottle::LogLineThrottle(QObject *parent, int burst, int windowMs)
     : QObject(parent)
+    , m_burst(burst)
+    , m_windowMs(windowMs)
 {
 }
 
@@ -37,10 +40,20 @@ void LogLineThrottle::write(QtMsgType type, const QString &line)
     if (!m_kinds.contains(kind) && m_kinds.size() >= kMostKinds)
         kind = QString();
     LogThrottle *&throttle = m_kinds[kind];
-    if (!throttle)
-        throttle = new LogThrottle(kind.isEmpty() ? QStringLiteral("other lines") : line, type, this);
+    if (!throttle) {
+        throttle = new LogThrottle(kind.isEmpty() ? QStringLiteral("other lines") : line, type, this, m_burst,
+                                   m_windowMs);
+        connect(throttle, &LogThrottle::quiet, this, [this, kind] { forget(kind); });
+    }
     if (throttle->admit())
         writeLogLine(type, line);
+}
+
+void LogLineThrottle::forget(const QString &kind)
+{
+    // From inside the throttle's own timer: it goes once that has returned.
+    if (LogThrottle *throttle = m_kinds.take(kind))
+        throttle->deleteLater();
 }
 
 void LogLineThrottle::flush()

@@ -67,8 +67,10 @@ bool LogThrottle::admit()
 
 void LogThrottle::endWindow()
 {
-    if (m_held == 0)
+    if (m_held == 0) {
+        emit quiet();
         return;
+    }
     writeCount(m_windowMs);
     // Lines kept coming: the next window starts at once, so its count covers them too.
     m_admitted = 0;

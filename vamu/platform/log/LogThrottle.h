@@ -32,6 +32,10 @@ public:
     // on, before that thread ends.
     void flush();
 
+signals:
+    // A window ended with nothing held back: the kind has gone quiet.
+    void quiet();
+
 private:
     void endWindow();
     void writeCount(qint64 windowMs);

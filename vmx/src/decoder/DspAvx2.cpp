@@ -13,19 +13,21 @@ namespace {
 
 // Row-pass weights for pmaddwd on 256 bits: for class c and coefficient pair p (u = 2p, 2p + 1),
 // the eight (M[c][2p][j], M[c][2p + 1][j]) pairs of outputs j = 0 .. 7.
+// Built at compile time: code of this file must not run before the CPU check has chosen it, and a
+// table built at load would run here on every CPU.
 struct PairWeights8 {
     alignas(32) int16_t w[4][4][16];
-    PairWeights8()
-    {
-        for (int c = 0; c < 4; ++c)
-            for (int p = 0; p < 4; ++p)
-                for (int j = 0; j < 8; ++j) {
-                    w[c][p][2 * j] = kRowWeights[c][2 * p][j];
-                    w[c][p][2 * j + 1] = kRowWeights[c][2 * p + 1][j];
-                }
-    }
 };
-const PairWeights8 pairWeights8;
+constexpr PairWeights8 pairWeights8 = [] {
+    PairWeights8 table{};
+    for (int c = 0; c < 4; ++c)
+        for (int p = 0; p < 4; ++p)
+            for (int j = 0; j < 8; ++j) {
+                table.w[c][p][2 * j] = kRowWeights[c][2 * p][j];
+                table.w[c][p][2 * j + 1] = kRowWeights[c][2 * p + 1][j];
+            }
+    return table;
+}();
 
 // Row pass of one dequantised row: eight 32-bit sums (rounded, shifted, not yet packed).
 inline __m256i rowSums(__m128i x, int v)

@@ -11,20 +11,22 @@ namespace {
 
 // Row-pass weights arranged for pmaddwd: for class c, coefficient pair p (u = 2p, 2p + 1) and output
 // half h (j = 4h .. 4h + 3), four (M[c][2p][j], M[c][2p + 1][j]) pairs.
+// Built at compile time: code of this file must not run before the CPU check has chosen it, and a
+// table built at load would run here on every CPU.
 struct PairWeights {
     alignas(16) int16_t w[4][4][2][8];
-    PairWeights()
-    {
-        for (int c = 0; c < 4; ++c)
-            for (int p = 0; p < 4; ++p)
-                for (int h = 0; h < 2; ++h)
-                    for (int j = 0; j < 4; ++j) {
-                        w[c][p][h][2 * j] = kRowWeights[c][2 * p][4 * h + j];
-                        w[c][p][h][2 * j + 1] = kRowWeights[c][2 * p + 1][4 * h + j];
-                    }
-    }
 };
-const PairWeights pairWeights;
+constexpr PairWeights pairWeights = [] {
+    PairWeights table{};
+    for (int c = 0; c < 4; ++c)
+        for (int p = 0; p < 4; ++p)
+            for (int h = 0; h < 2; ++h)
+                for (int j = 0; j < 4; ++j) {
+                    table.w[c][p][h][2 * j] = kRowWeights[c][2 * p][4 * h + j];
+                    table.w[c][p][h][2 * j + 1] = kRowWeights[c][2 * p + 1][4 * h + j];
+                }
+    return table;
+}();
 
 void inverseTransformSse41(int16_t *coef, const uint16_t *divisors, int level, uint8_t *dst, ptrdiff_t stride)
 {
