@@ -64,8 +64,8 @@ int main(int argc, char **argv)
         }
         const double steps = double(stamps.size() - 1);
         std::printf("%5d %8zu %14.4f %11.3f ms %11.3f ms %12.4f\n", fps, stamps.size(),
-                    steps * 1e9 / double(stamps.back() - stamps.front()), double(widest) / 1e6,
-                    double(narrowest) / 1e6, steps * 1e9 / double(arrivals.back() - arrivals.front()));
+                    steps * 1e9 / double(stamps.back() - stamps.front()), double(widest) / 1e6, double(narrowest) / 1e6,
+                    steps * 1e9 / double(arrivals.back() - arrivals.front()));
     }
     return 0;
 }

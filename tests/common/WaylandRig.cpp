@@ -174,6 +174,18 @@ bool WaylandRig::setOutputSize(QSize size, QString *error) const
     return false;
 }
 
+bool WaylandRig::restartPipeWire(QString *error) const
+{
+    if (!m_dir) {
+        *error = QStringLiteral("the rig is not running");
+        return false;
+    }
+    *error = runScript(QStringLiteral("restart-pipewire.sh"), m_dir->path());
+    if (!error->isEmpty())
+        *error += logs();
+    return error->isEmpty();
+}
+
 std::unique_ptr<QProcess> WaylandRig::showPattern(double blinkHz, QString *error) const
 {
     auto window = std::make_unique<QProcess>();

@@ -46,6 +46,10 @@ public:
     // Changes the headless output's mode, as a user changing the screen resolution would.
     bool setOutputSize(QSize size, QString *error) const;
 
+    // Restarts the media server under running casts (restart-pipewire.sh): their streams
+    // break, and a new cast works once this returns.
+    bool restartPipeWire(QString *error) const;
+
     // Shows the full-screen pattern window (see PatternWindow.cpp); null on failure.
     std::unique_ptr<QProcess> showPattern(double blinkHz, QString *error) const;
 

@@ -237,11 +237,18 @@ void PipeWireStream::Connection::onParamChanged(void *data, uint32_t id, const s
     pw_stream_update_params(self->stream, params, 2);
 }
 
-void PipeWireStream::Connection::onStateChanged(void *data, pw_stream_state, pw_stream_state state, const char *error)
+void PipeWireStream::Connection::onStateChanged(void *data, pw_stream_state old, pw_stream_state state,
+                                                const char *error)
 {
     auto *self = static_cast<Connection *>(data);
-    if (state == PW_STREAM_STATE_ERROR && self->onError)
+    if (!self->onError)
+        return;
+    if (state == PW_STREAM_STATE_ERROR)
         self->onError(QString::fromUtf8(error ? error : "stream error"));
+    // Only stop() disconnects on purpose, and it hears nothing any more: this is the media
+    // server letting go of the stream.
+    else if (state == PW_STREAM_STATE_UNCONNECTED && old != PW_STREAM_STATE_UNCONNECTED && old != PW_STREAM_STATE_ERROR)
+        self->onError(QStringLiteral("the media server disconnected the stream"));
 }
 
 void PipeWireStream::Connection::onCoreError(void *data, uint32_t id, int, int res, const char *message)
