@@ -16,8 +16,8 @@
 #include <functional>
 #include <mutex>
 
-using orva::sender::CaptureKind;
 using orva::sender::CapturedFrame;
+using orva::sender::CaptureKind;
 using orva::sender::CaptureTarget;
 using orva::sender::PortalCapture;
 
