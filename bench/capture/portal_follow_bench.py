@@ -139,7 +139,7 @@ def sway_mode(desktop, size):
 
 
 def restart_pipewire(desktop):
-    subprocess.run(["bash", os.path.join(RIG_SCRIPTS, "restart-pipewire.sh")], env=desktop.env, check=True,
+    subprocess.run(["bash", os.path.join(RIG_SCRIPTS, "restart.sh"), "pipewire"], env=desktop.env, check=True,
                    stdout=subprocess.DEVNULL)
 
 

@@ -1,5 +1,6 @@
 // The Wayland capture as the sending core drives it, on a headless Wayland desktop that
-// changes under it: the media server restarted, the screen's mode switched.
+// changes under it: the media server or the portal's backend restarted, the screen's mode
+// switched.
 #include "sender/capture/PortalCapture.h"
 #include "tests/common/WaylandRig.h"
 
@@ -105,25 +106,36 @@ protected:
     QSize lastSize;
 };
 
-TEST_F(PortalCaptureOnRig, MediaServerRestartIsAStillUntilANewSessionBringsPicturesBack)
+TEST_F(PortalCaptureOnRig, LostStreamIsAStillUntilANewSessionBringsPicturesBack)
 {
+    using RigPart = orva::testing::WaylandRig::RigPart;
     startCapture({});
     EXPECT_FALSE(capture->pictureIsStill());
     EXPECT_TRUE(capture->note().isEmpty()) << capture->note().toStdString();
 
-    for (int round = 1; round <= 2; ++round) {
-        SCOPED_TRACE(round);
+    const struct
+    {
+        const char *name;
+        RigPart part;
+    } losses[] = {
+        {"media server restarted", RigPart::PipeWire},
+        {"portal backend restarted (its node removed)", RigPart::PortalBackend},
+        {"media server restarted again", RigPart::PipeWire},
+    };
+    for (const auto &loss : losses) {
+        SCOPED_TRACE(loss.name);
         QString error;
-        ASSERT_TRUE(rig.restartPipeWire(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.restart(loss.part, &error)) << error.toStdString();
         // The loss is seen and said while the new session is on its way.
         ASSERT_TRUE(waitFor([this] { return capture->pictureIsStill(); })) << capture->note().toStdString();
         EXPECT_TRUE(capture->note().contains(QStringLiteral("화면 공유 스트림이 끊어졌습니다. 다시 연결하는 중…")))
             << capture->note().toStdString();
         const int atLoss = frameCount();
         // Back by itself, without the chooser: new pictures, no still, no note.
-        ASSERT_TRUE(waitFor([&] { return frameCount() > atLoss + 2 && !capture->pictureIsStill(); }))
-            << capture->note().toStdString() << rig.logs().toStdString();
-        EXPECT_TRUE(capture->note().isEmpty()) << capture->note().toStdString();
+        ASSERT_TRUE(waitFor([&] {
+            return frameCount() > atLoss + 2 && !capture->pictureIsStill() && capture->note().isEmpty();
+        })) << capture->note().toStdString()
+            << rig.logs().toStdString();
     }
     EXPECT_EQ(rig.chooserCalls(), 1);
     EXPECT_EQ(frameSize(), QSize(1920, 1080));

@@ -149,7 +149,7 @@ TEST_F(ProgramPortal, FollowsAModeChangeAndAMediaServerRestart)
 
     // The media server restarted: the stream is lost, said so, and a new session (with the
     // restore token, no chooser) brings pictures back.
-    ASSERT_TRUE(rig.restartPipeWire(&error)) << error.toStdString();
+    ASSERT_TRUE(rig.restart(orva::testing::WaylandRig::RigPart::PipeWire, &error)) << error.toStdString();
     ASSERT_TRUE(program.waitForLog(QStringLiteral("the screen-cast stream was lost"))) << program.log().toStdString();
     ASSERT_TRUE(program.waitForLog(QStringLiteral("the screen-cast stream is back after")))
         << program.log().toStdString() << rig.logs().toStdString();
