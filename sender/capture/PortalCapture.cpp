@@ -163,8 +163,9 @@ void PortalCapture::onPortalFailed(const QString &reason, bool declined)
 
 void PortalCapture::onStreamLost(quint64 streamId, const QString &reason)
 {
-    // One loss may be told several times (the stream and its connection both break).
-    if (streamId != m_streamId || m_lost)
+    // One loss may be told several times (the stream and its connection both break): the
+    // first drops the stream, and with it the number the others carry.
+    if (streamId != m_streamId)
         return;
     if (!m_hadStream) {
         qWarning("ORVA Riradi Dezuro: screen capture: %s", qPrintable(reason));
@@ -172,9 +173,12 @@ void PortalCapture::onStreamLost(quint64 streamId, const QString &reason)
         return;
     }
     qWarning("ORVA Riradi Dezuro: screen capture: the screen-cast stream was lost (%s)", qPrintable(reason));
-    m_lost = true;
-    m_lostAtMs = QDateTime::currentMSecsSinceEpoch();
-    setNote(tr("화면 공유 스트림이 끊어졌습니다. 다시 연결하는 중… (%1)").arg(reason));
+    // A new stream that breaks before its first picture is one more failed attempt.
+    if (!m_lost) {
+        m_lost = true;
+        m_lostAtMs = QDateTime::currentMSecsSinceEpoch();
+        setNote(tr("화면 공유 스트림이 끊어졌습니다. 다시 연결하는 중… (%1)").arg(reason));
+    }
     scheduleReconnect();
 }
 
