@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sender/capture/CaptureSource.h"
-#include "sender/capture/ReconnectBackoff.h"
+#include "sender/capture/RetryDelays.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -34,7 +34,7 @@ class ScreenCastPortal;
 //
 // Once a stream has run, losing it (the media server restarted, the stream broken, the
 // desktop's session ended) starts a new session by itself with the saved restore token,
-// waiting longer after each failed attempt (ReconnectBackoff); meanwhile the picture is a
+// waiting longer after each failed attempt (RetryDelays); meanwhile the picture is a
 // still and note() says so. The stream follows the desktop's picture to a new size; a
 // region that no longer lies wholly on it is said in note(), and one entirely off it
 // sends nothing new (never the whole screen in its place).
@@ -91,7 +91,7 @@ private:
     bool m_hadStream = false; // a stream ran in this start: losing it from now on is reconnected
     bool m_lost = false;      // the stream is gone and not back yet
     qint64 m_lostAtMs = 0;
-    ReconnectBackoff m_backoff;
+    RetryDelays m_backoff;
     QTimer m_reconnect;
     QSize m_pictureSize; // of the desktop's latest picture
 };

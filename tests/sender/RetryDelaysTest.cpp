@@ -1,14 +1,14 @@
-#include "sender/capture/ReconnectBackoff.h"
+#include "sender/capture/RetryDelays.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using orva::sender::ReconnectBackoff;
+using orva::sender::RetryDelays;
 
 namespace {
 
-std::vector<int> delays(ReconnectBackoff &backoff, int count)
+std::vector<int> delays(RetryDelays &backoff, int count)
 {
     std::vector<int> out;
     for (int i = 0; i < count; ++i)
@@ -18,9 +18,9 @@ std::vector<int> delays(ReconnectBackoff &backoff, int count)
 
 } // namespace
 
-TEST(ReconnectBackoff, DoublesUpToTheCeilingAndStartsOverAfterASuccess)
+TEST(RetryDelays, DoublesUpToTheCeilingAndStartsOverAfterASuccess)
 {
-    ReconnectBackoff backoff;
+    RetryDelays backoff;
     EXPECT_EQ(delays(backoff, 7), (std::vector<int>{500, 1000, 2000, 4000, 5000, 5000, 5000}));
     backoff.reset();
     EXPECT_EQ(delays(backoff, 2), (std::vector<int>{500, 1000}));
@@ -29,7 +29,7 @@ TEST(ReconnectBackoff, DoublesUpToTheCeilingAndStartsOverAfterASuccess)
     EXPECT_EQ(backoff.nextDelayMs(), 500);
 }
 
-TEST(ReconnectBackoff, OtherBoundsKeepTheirOrder)
+TEST(RetryDelays, OtherBoundsKeepTheirOrder)
 {
     const struct
     {
@@ -43,7 +43,7 @@ TEST(ReconnectBackoff, OtherBoundsKeepTheirOrder)
         {0, 0, {1, 1}},            // never a busy loop
     };
     for (const auto &c : cases) {
-        ReconnectBackoff backoff(c.first, c.longest);
+        RetryDelays backoff(c.first, c.longest);
         EXPECT_EQ(delays(backoff, int(c.expected.size())), c.expected) << c.first << " to " << c.longest;
     }
 }

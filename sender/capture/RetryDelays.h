@@ -5,10 +5,10 @@ namespace orva::sender {
 // The waits between attempts to get a lost connection back: the first short, each next one
 // twice as long up to a ceiling, so a service that is only restarting is back at once and
 // one that stays away costs an attempt every few seconds. A success starts over.
-class ReconnectBackoff
+class RetryDelays
 {
 public:
-    explicit ReconnectBackoff(int firstMs = 500, int longestMs = 5000);
+    explicit RetryDelays(int firstMs = 500, int longestMs = 5000);
 
     // The wait before the next attempt, in milliseconds.
     int nextDelayMs();
