@@ -1,6 +1,7 @@
 #include "sender/capture/PatternCapture.h"
 
 #include "sender/capture/CaptureClock.h"
+#include "sender/capture/FrameDeadlines.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +12,7 @@ namespace orva::sender {
 
 namespace {
 
-constexpr qint64 kNsPerSecond = 1'000'000'000;
-constexpr qint64 kAudioBlockNs = 10'000'000;
+constexpr int kAudioBlocksPerSecond = PatternCapture::kSampleRate / PatternCapture::kBlockFrames;
 constexpr double kTwoPiTimes440 = 2764.601535159018;
 
 void fillRect(QImage &image, int x, int y, int width, int height, QRgb colour)
@@ -42,7 +42,10 @@ bool PatternCapture::start(const CaptureTarget &, int fps, bool audio, FrameCall
                            QString *)
 {
     stop();
-    m_running = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = true;
+    }
     m_worker = std::thread(&PatternCapture::run, this,
                            WorkerContext{fps, audio, std::move(onFrame), std::move(onAudio)});
     return true;
@@ -50,7 +53,11 @@ bool PatternCapture::start(const CaptureTarget &, int fps, bool audio, FrameCall
 
 void PatternCapture::stop()
 {
-    m_running = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = false;
+    }
+    m_wake.notify_all();
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -97,27 +104,35 @@ QImage PatternCapture::drawCard(QSize size, quint64 frameNumber)
     return card;
 }
 
+bool PatternCapture::sleepUntil(qint64 deadlineNs)
+{
+    // The steady clock is the same monotonic clock; only the distance is converted, and
+    // the deadline stays absolute, so a late wake-up never shifts the next one.
+    const auto wake = std::chrono::steady_clock::now() + std::chrono::nanoseconds(deadlineNs - capture::monotonicNs());
+    std::unique_lock lock(m_mutex);
+    return !m_wake.wait_until(lock, wake, [this] { return !m_running; });
+}
+
 void PatternCapture::run(WorkerContext context)
 {
-    const qint64 frameInterval = kNsPerSecond / std::max(context.fps, 1);
-    qint64 nextFrame = capture::monotonicNs();
-    qint64 nextAudio = nextFrame;
+    const qint64 start = capture::monotonicNs();
+    FrameDeadlines frames(context.fps, start);
+    FrameDeadlines sound(kAudioBlocksPerSecond, start);
     quint64 frameNumber = 0;
     qint64 sampleIndex = 0;
     std::vector<float> block(kChannels * kBlockFrames, 0.0f);
 
-    while (m_running) {
+    for (;;) {
         const qint64 now = capture::monotonicNs();
-        if (now >= nextFrame) {
+        if (now >= frames.dueNs()) {
+            const qint64 stamp = frames.take(now);
             if (context.onFrame) {
                 ++frameNumber;
-                context.onFrame(CapturedFrame{drawCard(m_size, frameNumber), now});
+                context.onFrame(CapturedFrame{drawCard(m_size, frameNumber), stamp});
             }
-            // Advancing by whole intervals (never resetting to now) lets a worker that fell
-            // behind catch up with one frame per pass.
-            nextFrame += frameInterval;
         }
-        if (context.audio && now >= nextAudio) {
+        if (context.audio && now >= sound.dueNs()) {
+            sound.take(now);
             for (int i = 0; i < kBlockFrames; ++i) {
                 const float value = toneSample(sampleIndex++);
                 block[i] = value;
@@ -125,9 +140,10 @@ void PatternCapture::run(WorkerContext context)
             }
             if (context.onAudio)
                 context.onAudio(block.data(), kChannels, kBlockFrames, kSampleRate);
-            nextAudio += kAudioBlockNs;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const qint64 next = context.audio ? std::min(frames.dueNs(), sound.dueNs()) : frames.dueNs();
+        if (!sleepUntil(next))
+            return;
     }
 }
 

@@ -4,14 +4,17 @@
 
 #include <QSize>
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace orva::sender {
 
 // The test card: colour bars, a square that moves every frame and the frame number as
 // sixteen black-and-white blocks, at the asked frame rate, with a steady 440 Hz tone.
-// One worker thread paces itself on the capture clock.
+// One worker thread paces itself on absolute deadlines of the capture clock
+// (FrameDeadlines) and stamps each picture with its deadline, so the stamps keep exactly
+// the asked rate however late the thread wakes.
 class PatternCapture final : public CaptureSource
 {
 public:
@@ -42,9 +45,13 @@ private:
         AudioCallback onAudio;
     };
     void run(WorkerContext context);
+    // Sleeps until `deadlineNs` of the capture clock or until stopped; false once stopped.
+    bool sleepUntil(qint64 deadlineNs);
 
     const QSize m_size;
-    std::atomic<bool> m_running{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_running = false; // guarded by m_mutex
     std::thread m_worker;
 };
 

@@ -20,14 +20,14 @@ const QString kPrefix = QStringLiteral("orva-wlrig-");
 const QByteArray kPortalBackendSha256 = "0d42d4419042dc7b2865f8c6c474a92fc7028f26752d6adac01793325685f3c6";
 constexpr int kScriptTimeoutMs = 30000;
 
-QString runScript(const QString &script, const QString &rigDir)
+QString runScript(const QString &script, const QString &rigDir, const QStringList &arguments = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("RIG"), rigDir);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("/bin/bash"), {kScripts + QLatin1Char('/') + script});
+    process.start(QStringLiteral("/bin/bash"), QStringList{kScripts + QLatin1Char('/') + script} + arguments);
     if (!process.waitForFinished(kScriptTimeoutMs)) {
         process.kill();
         process.waitForFinished();
@@ -172,6 +172,19 @@ bool WaylandRig::setOutputSize(QSize size, QString *error) const
         return true;
     *error = QStringLiteral("swaymsg: ") + QString::fromUtf8(swaymsg.readAll());
     return false;
+}
+
+bool WaylandRig::restart(RigPart part, QString *error) const
+{
+    if (!m_dir) {
+        *error = QStringLiteral("the rig is not running");
+        return false;
+    }
+    *error = runScript(QStringLiteral("restart.sh"), m_dir->path(),
+                       {part == RigPart::PipeWire ? QStringLiteral("pipewire") : QStringLiteral("portal-backend")});
+    if (!error->isEmpty())
+        *error += logs();
+    return error->isEmpty();
 }
 
 std::unique_ptr<QProcess> WaylandRig::showPattern(double blinkHz, QString *error) const

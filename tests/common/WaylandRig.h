@@ -46,6 +46,12 @@ public:
     // Changes the headless output's mode, as a user changing the screen resolution would.
     bool setOutputSize(QSize size, QString *error) const;
 
+    // Restarts a part of the desktop under running casts (restart.sh): the media server
+    // (the casts' streams break) or the portal's backend (the casts' nodes go away). A new
+    // cast works once this returns.
+    enum class RigPart { PipeWire, PortalBackend };
+    bool restart(RigPart part, QString *error) const;
+
     // Shows the full-screen pattern window (see PatternWindow.cpp); null on failure.
     std::unique_ptr<QProcess> showPattern(double blinkHz, QString *error) const;
 

@@ -1,8 +1,10 @@
+#include "sender/capture/FrameDeadlines.h"
 #include "sender/capture/PatternCapture.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -87,34 +89,96 @@ TEST(PatternCard, BarsAndBackground)
     EXPECT_EQ(card.pixel(1919, 1079), kBackground);
 }
 
-TEST(PatternCapture, DeliversNumberedFramesAtTheAskedRate)
+TEST(PatternCapture, DeliversNumberedFramesStampedExactlyAtTheAskedRate)
 {
-    PatternCapture capture(QSize(64, 48));
-    std::mutex lock;
-    std::vector<std::pair<int, qint64>> frames; // counter value, timestamp
-    const bool started = capture.start(
-        {}, 30, false,
-        [&](const CapturedFrame &frame) {
-            std::lock_guard guard(lock);
-            int value = 0;
-            for (int i = 0; i < 16; ++i)
-                value |= (frame.image.pixel(i * 4 + 2, 2) == kWhite) << i;
-            frames.emplace_back(value, frame.timestampNs);
-        },
-        {}, nullptr);
-    ASSERT_TRUE(started);
-    QThread::msleep(1000);
-    capture.stop();
+    for (const int fps : {30, 60}) {
+        PatternCapture capture(QSize(64, 48));
+        std::mutex lock;
+        std::vector<std::pair<int, qint64>> frames; // counter value, timestamp
+        const bool started = capture.start(
+            {}, fps, true,
+            [&](const CapturedFrame &frame) {
+                std::lock_guard guard(lock);
+                int value = 0;
+                for (int i = 0; i < 16; ++i)
+                    value |= (frame.image.pixel(i * 4 + 2, 2) == kWhite) << i;
+                frames.emplace_back(value, frame.timestampNs);
+            },
+            [](const float *, int, int, int) {}, nullptr);
+        ASSERT_TRUE(started);
+        QThread::msleep(1000);
+        capture.stop();
 
-    std::lock_guard guard(lock);
-    // Generous bounds: about 30 frames in one second on a busy machine.
-    EXPECT_GE(frames.size(), 15u);
-    EXPECT_LE(frames.size(), 40u);
-    for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(frames[i].first, int(i + 1));
-        if (i > 0) {
-            EXPECT_GT(frames[i].second, frames[i - 1].second);
+        std::lock_guard guard(lock);
+        // Generous bounds on the count: a busy machine may wake the worker late.
+        EXPECT_GE(frames.size(), size_t(fps / 2)) << fps << " fps";
+        EXPECT_LE(frames.size(), size_t(fps + fps / 3)) << fps << " fps";
+        // The stamps, however late the pictures came, are exactly one interval apart (the
+        // nanosecond the interval does not divide into aside).
+        const qint64 interval = 1'000'000'000 / fps;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].first, int(i + 1)) << fps << " fps";
+            if (i > 0) {
+                const qint64 step = frames[i].second - frames[i - 1].second;
+                EXPECT_TRUE(step == interval || step == interval + 1) << fps << " fps, step " << i << ": " << step;
+            }
         }
+        // Nothing adds up over the run: the span is the pictures' count of exact intervals.
+        if (frames.size() > 1) {
+            EXPECT_EQ(frames.back().second - frames.front().second, qint64(frames.size() - 1) * 1'000'000'000 / fps)
+                << fps << " fps";
+        }
+    }
+}
+
+TEST(FrameDeadlines, ExactFromTheStartAndCatchingUpWithinASecond)
+{
+    const qint64 start = 5'000'000'000;
+    // Rates that a second does not divide by, and the ones the card and its tone use.
+    for (const int rate : {24, 30, 60, 100, 144}) {
+        FrameDeadlines deadlines(rate, start);
+        const qint64 interval = 1'000'000'000 / rate;
+        qint64 previous = deadlines.take(start);
+        EXPECT_EQ(previous, start);
+        // Ten seconds, taken on time.
+        for (int n = 1; n <= 10 * rate; ++n) {
+            const qint64 stamp = deadlines.take(deadlines.dueNs());
+            EXPECT_TRUE(stamp - previous == interval || stamp - previous == interval + 1) << rate << " n " << n;
+            previous = stamp;
+        }
+        EXPECT_EQ(previous, start + 10'000'000'000) << rate;
+        // Half a second late: every deadline is still made, one by one.
+        const qint64 late = previous + 500'000'000;
+        for (int n = 1; n <= rate / 2; ++n)
+            EXPECT_EQ(deadlines.take(late), start + 10'000'000'000 + (n * 1'000'000'000LL) / rate) << rate;
+        EXPECT_EQ(deadlines.skipped(), 0) << rate;
+    }
+}
+
+TEST(FrameDeadlines, AfterALongStallGoesOnFromTheDeadlineDueOnTheSameGrid)
+{
+    const struct
+    {
+        int rate;
+        qint64 stallNs;
+        qint64 expectedStamp;
+        qint64 skipped;
+    } cases[] = {
+        // 60 a second, 3.5 s lost after the first: deadline 210 (3.5 s) is the one due.
+        {60, 3'500'000'000, 3'500'000'000, 209},
+        // Between two deadlines: the one before the wake-up.
+        {30, 2'010'000'000, 2'000'000'000, 59},
+        // Below 1 a second counts as 1.
+        {0, 7'900'000'000, 7'000'000'000, 6},
+    };
+    for (const auto &c : cases) {
+        FrameDeadlines deadlines(c.rate, 0);
+        EXPECT_EQ(deadlines.take(0), 0);
+        EXPECT_EQ(deadlines.take(c.stallNs), c.expectedStamp) << c.rate;
+        EXPECT_EQ(deadlines.skipped(), c.skipped) << c.rate;
+        // Then on the same grid again.
+        const int rate = std::max(c.rate, 1);
+        EXPECT_EQ(deadlines.dueNs(), c.expectedStamp + 1'000'000'000 / rate) << c.rate;
     }
 }
 

@@ -109,6 +109,59 @@ TEST_F(ProgramPortal, PatternArrivesAtTheReceiverAtTheFullRate)
     EXPECT_EQ(program.waitForExit(), 0) << program.log().toStdString();
 }
 
+// The desktop changing under a running program: each change, what the receiver then gets.
+TEST_F(ProgramPortal, FollowsAModeChangeAndAMediaServerRestart)
+{
+    const quint16 port = freeLoopbackPort();
+    RunningProgram program(environment(), sending(port, "40"));
+    ASSERT_TRUE(program.waitForLog(kShares)) << program.log().toStdString() << rig.logs().toStdString();
+    const auto expectWholeScreen = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const Received received = receive(port, 1.5);
+        ASSERT_EQ(received.picture.size(), portal_pattern::kScreen) << received.errors.toStdString();
+        const auto comparison = portal_pattern::compare(received.picture, QRect(QPoint(0, 0), portal_pattern::kScreen),
+                                                        kEdgeBand);
+        EXPECT_GT(comparison.compared, 1800000);
+        EXPECT_LE(comparison.worst, kCodecTolerance)
+            << "at " << comparison.worstAt.x() << "," << comparison.worstAt.y();
+    };
+    expectWholeScreen("at the start");
+
+    // A smaller mode: the whole of it, at its own size (the window fills it again).
+    QString error;
+    ASSERT_TRUE(rig.setOutputSize(QSize(1280, 720), &error)) << error.toStdString();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("the desktop's picture is now 1280x720")))
+        << program.log().toStdString();
+    {
+        const Received received = receive(port, 1.5);
+        ASSERT_EQ(received.picture.size(), QSize(1280, 720)) << received.errors.toStdString();
+        const auto near = [&](QPoint at, QRgb colour) {
+            const QRgb got = received.picture.pixel(at);
+            return std::abs(qRed(got) - qRed(colour)) <= kCodecTolerance
+                   && std::abs(qGreen(got) - qGreen(colour)) <= kCodecTolerance
+                   && std::abs(qBlue(got) - qBlue(colour)) <= kCodecTolerance;
+        };
+        EXPECT_TRUE(near({40, 40}, qRgb(255, 0, 0)));
+        EXPECT_TRUE(near({1240, 40}, qRgb(0, 255, 0)));
+        EXPECT_TRUE(near({40, 680}, qRgb(0, 0, 255)));
+        EXPECT_TRUE(near({1240, 680}, qRgb(255, 255, 255)));
+    }
+
+    // The media server restarted: the stream is lost, said so, and a new session (with the
+    // restore token, no chooser) brings pictures back.
+    ASSERT_TRUE(rig.restart(orva::testing::WaylandRig::RigPart::PipeWire, &error)) << error.toStdString();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("the screen-cast stream was lost"))) << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("the screen-cast stream is back after")))
+        << program.log().toStdString() << rig.logs().toStdString();
+    EXPECT_EQ(rig.chooserCalls(), 1);
+
+    // New pictures, not the last one sent again: the screen's next change comes through.
+    ASSERT_TRUE(rig.setOutputSize(portal_pattern::kScreen, &error)) << error.toStdString();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("the desktop's picture is now 1920x1080")))
+        << program.log().toStdString();
+    expectWholeScreen("after the restart and a mode change back");
+}
+
 TEST_F(ProgramPortal, RegionTargetSendsThatRectangleOfTheChosenScreen)
 {
     // Across the middle, so all four quadrants and a corner of the square are in it.

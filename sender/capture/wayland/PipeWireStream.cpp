@@ -187,8 +187,11 @@ struct PipeWireStream::Connection
     pw_context *context = nullptr;
     pw_core *core = nullptr;
     pw_stream *stream = nullptr;
+    pw_registry *registry = nullptr;
+    quint32 nodeId = 0;
     spa_hook coreListener{};
     spa_hook streamListener{};
+    spa_hook registryListener{};
     std::shared_ptr<ReturnQueue> returns = std::make_shared<ReturnQueue>();
 
     // Touched on the stream's thread only.
@@ -204,6 +207,7 @@ struct PipeWireStream::Connection
     static void onRemoveBuffer(void *data, pw_buffer *buffer);
     static void onProcess(void *data);
     static void onCoreError(void *data, uint32_t id, int seq, int res, const char *message);
+    static void onGlobalRemoved(void *data, uint32_t id);
     static void onReturns(void *data, uint64_t count);
 
     void process();
@@ -237,11 +241,18 @@ void PipeWireStream::Connection::onParamChanged(void *data, uint32_t id, const s
     pw_stream_update_params(self->stream, params, 2);
 }
 
-void PipeWireStream::Connection::onStateChanged(void *data, pw_stream_state, pw_stream_state state, const char *error)
+void PipeWireStream::Connection::onStateChanged(void *data, pw_stream_state old, pw_stream_state state,
+                                                const char *error)
 {
     auto *self = static_cast<Connection *>(data);
-    if (state == PW_STREAM_STATE_ERROR && self->onError)
+    if (!self->onError)
+        return;
+    if (state == PW_STREAM_STATE_ERROR)
         self->onError(QString::fromUtf8(error ? error : "stream error"));
+    // Only stop() disconnects on purpose, and it hears nothing any more: this is the media
+    // server letting go of the stream.
+    else if (state == PW_STREAM_STATE_UNCONNECTED && old != PW_STREAM_STATE_UNCONNECTED && old != PW_STREAM_STATE_ERROR)
+        self->onError(QStringLiteral("the media server disconnected the stream"));
 }
 
 void PipeWireStream::Connection::onCoreError(void *data, uint32_t id, int, int res, const char *message)
@@ -251,6 +262,15 @@ void PipeWireStream::Connection::onCoreError(void *data, uint32_t id, int, int r
     if (id == PW_ID_CORE && self->onError)
         self->onError(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(message ? message : ""),
                                                     QString::fromUtf8(std::strerror(-res))));
+}
+
+void PipeWireStream::Connection::onGlobalRemoved(void *data, uint32_t id)
+{
+    auto *self = static_cast<Connection *>(data);
+    // The desktop's node went away (its screen-cast ended or its process died): our stream
+    // stays connected to nothing and would wait for pictures for ever.
+    if (id == self->nodeId && self->onError)
+        self->onError(QStringLiteral("the desktop's stream node was removed"));
 }
 
 void PipeWireStream::Connection::onAddBuffer(void *data, pw_buffer *buffer)
@@ -460,6 +480,16 @@ bool PipeWireStream::start(int remoteFd, quint32 nodeId, FrameCallback onFrame, 
         return fail(QStringLiteral("pw_context_connect_fd: %1").arg(QString::fromUtf8(std::strerror(code))), true);
     }
     pw_core_add_listener(c.core, &c.coreListener, &coreEvents, &c);
+    static const pw_registry_events registryEvents = [] {
+        pw_registry_events events{};
+        events.version = PW_VERSION_REGISTRY_EVENTS;
+        events.global_remove = &Connection::onGlobalRemoved;
+        return events;
+    }();
+    c.nodeId = nodeId;
+    c.registry = pw_core_get_registry(c.core, PW_VERSION_REGISTRY, 0);
+    if (c.registry)
+        pw_registry_add_listener(c.registry, &c.registryListener, &registryEvents, &c);
     c.stream = pw_stream_new(c.core, "ORVA Riradi Dezuro",
                              pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                PW_KEY_MEDIA_ROLE, "Screen", nullptr));
@@ -497,6 +527,10 @@ void PipeWireStream::stop()
             c.dropRecord(buffer);
         pw_stream_disconnect(c.stream);
         pw_stream_destroy(c.stream);
+    }
+    if (c.registry) {
+        spa_hook_remove(&c.registryListener);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy *>(c.registry));
     }
     if (c.core) {
         spa_hook_remove(&c.coreListener);

@@ -33,7 +33,8 @@ public:
     // The picture rate to ask the desktop for (30 unless set); takes effect at the next start.
     void setFrameRate(int fps) { m_frameRate = fps; }
     // Takes `remoteFd` in every case. `onError` runs on PipeWire's thread when the stream
-    // breaks.
+    // breaks, the media server lets go of it or the desktop removes its node (it may run
+    // more than once for one loss).
     bool start(int remoteFd, quint32 nodeId, FrameCallback onFrame, ErrorCallback onError, QString *error);
     // After this returns no callback runs any more. Images handed out stay readable.
     void stop();

@@ -62,7 +62,7 @@ void ScreenCastPortal::open(uint sourceTypes, const QString &restoreToken)
     m_wantedTypes = sourceTypes;
     m_restoreToken = restoreToken;
     if (!m_bus.isConnected()) {
-        fail(tr("세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다"));
+        fail(tr("세션 버스에 연결할 수 없어 화면 공유 포털을 쓸 수 없습니다"), true);
         return;
     }
     m_step = Step::Properties;
@@ -92,7 +92,8 @@ void ScreenCastPortal::readProperties(const QVariantMap &properties)
     const uint offered = properties.value(QStringLiteral("AvailableSourceTypes")).toUInt();
     if ((m_wantedTypes & offered) == 0) {
         fail(m_wantedTypes == Window ? tr("이 데스크톱의 화면 공유로는 창을 고를 수 없습니다")
-                                     : tr("이 데스크톱의 화면 공유로는 화면을 고를 수 없습니다"));
+                                     : tr("이 데스크톱의 화면 공유로는 화면을 고를 수 없습니다"),
+             true);
         return;
     }
     m_wantedTypes &= offered;
@@ -144,9 +145,11 @@ void ScreenCastPortal::onResponse(uint response, const QVariantMap &results)
     const Step step = m_step;
     forgetRequest();
     if (response != kResponseSuccess) {
-        // The portal says 1 when the user cancelled the chooser, 2 for every other refusal.
+        // The portal says 1 when the user cancelled the chooser, 2 for every other end,
+        // which includes the desktop failing to start the cast.
         fail(response == kResponseCancelled ? tr("화면 공유가 취소되었습니다")
-                                            : tr("데스크톱이 화면 공유를 거부했습니다"));
+                                            : tr("데스크톱이 화면 공유를 거부했습니다"),
+             response == kResponseCancelled);
         return;
     }
     switch (step) {
@@ -243,13 +246,13 @@ void ScreenCastPortal::onSessionClosed()
     if (wasRunning)
         emit ended(tr("데스크톱이 화면 공유를 끝냈습니다"));
     else if (starting)
-        emit failed(tr("데스크톱이 화면 공유를 거부했습니다"));
+        emit failed(tr("데스크톱이 화면 공유를 거부했습니다"), false);
 }
 
-void ScreenCastPortal::fail(const QString &reason)
+void ScreenCastPortal::fail(const QString &reason, bool declined)
 {
     close();
-    emit failed(reason);
+    emit failed(reason, declined);
 }
 
 void ScreenCastPortal::close()

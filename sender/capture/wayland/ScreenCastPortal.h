@@ -35,7 +35,10 @@ signals:
     // `restoreToken` brings the same choice back without a chooser (empty when the portal
     // gives none).
     void started(int remoteFd, quint32 nodeId, QSize size, const QString &restoreToken);
-    void failed(const QString &reason);
+    // `declined`: the user or the desktop said no for good (the chooser cancelled, a kind of
+    // source the desktop does not offer, no bus); asking again would not change it. Other
+    // failures may pass (a portal or media server restarting).
+    void failed(const QString &reason, bool declined);
     // The desktop (or the user, through the desktop) ended a session that had started.
     void ended(const QString &reason);
 
@@ -49,7 +52,7 @@ private:
     void readProperties(const QVariantMap &properties);
     void request(Step step, const QString &method, QVariantList arguments, QVariantMap options);
     void openRemote(quint32 nodeId, QSize size, const QString &restoreToken);
-    void fail(const QString &reason);
+    void fail(const QString &reason, bool declined = false);
     void forgetRequest();
     QString nextToken();
 

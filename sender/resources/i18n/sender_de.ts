@@ -387,8 +387,20 @@
         <translation>Ohne Sitzungsbus lässt sich das Bildschirmfreigabe-Portal nicht nutzen</translation>
     </message>
     <message>
-        <source>PipeWire 화면 스트림이 끊어졌습니다: %1</source>
-        <translation>Der PipeWire-Bildschirmstream ist abgebrochen: %1</translation>
+        <source>화면 공유 스트림이 끊어졌습니다. 다시 연결하는 중… (%1)</source>
+        <translation>Der Bildschirmfreigabe-Stream ist abgebrochen; neue Verbindung wird aufgebaut… (%1)</translation>
+    </message>
+    <message>
+        <source>화면 공유 스트림이 끊어졌고 다시 연결할 수 없습니다: %1</source>
+        <translation>Der Bildschirmfreigabe-Stream ist abgebrochen und kann nicht wieder verbunden werden: %1</translation>
+    </message>
+    <message>
+        <source>선택한 영역이 공유된 화면(%1×%2)을 벗어나, 화면 안에 있는 부분만 보냅니다</source>
+        <translation>Der gewählte Bereich reicht über den freigegebenen Bildschirm (%1×%2) hinaus; nur der Teil auf dem Bildschirm wird gesendet</translation>
+    </message>
+    <message>
+        <source>선택한 영역이 공유된 화면(%1×%2) 밖에 있어 마지막 그림을 계속 보냅니다</source>
+        <translation>Der gewählte Bereich liegt außerhalb des freigegebenen Bildschirms (%1×%2); das letzte Bild wird weiter gesendet</translation>
     </message>
     <message>
         <source>PipeWire 화면 스트림을 열 수 없습니다: %1</source>

@@ -387,8 +387,20 @@
         <translation>No session bus, so the screen-sharing portal cannot be used</translation>
     </message>
     <message>
-        <source>PipeWire 화면 스트림이 끊어졌습니다: %1</source>
-        <translation>The PipeWire screen stream broke: %1</translation>
+        <source>화면 공유 스트림이 끊어졌습니다. 다시 연결하는 중… (%1)</source>
+        <translation>The screen-sharing stream was lost; reconnecting… (%1)</translation>
+    </message>
+    <message>
+        <source>화면 공유 스트림이 끊어졌고 다시 연결할 수 없습니다: %1</source>
+        <translation>The screen-sharing stream was lost and cannot be reconnected: %1</translation>
+    </message>
+    <message>
+        <source>선택한 영역이 공유된 화면(%1×%2)을 벗어나, 화면 안에 있는 부분만 보냅니다</source>
+        <translation>The chosen region goes beyond the shared screen (%1×%2); only the part on the screen is sent</translation>
+    </message>
+    <message>
+        <source>선택한 영역이 공유된 화면(%1×%2) 밖에 있어 마지막 그림을 계속 보냅니다</source>
+        <translation>The chosen region lies outside the shared screen (%1×%2); the last picture keeps going out</translation>
     </message>
     <message>
         <source>PipeWire 화면 스트림을 열 수 없습니다: %1</source>

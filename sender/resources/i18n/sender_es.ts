@@ -387,8 +387,20 @@
         <translation>Sin bus de sesión no se puede usar el portal para compartir pantalla</translation>
     </message>
     <message>
-        <source>PipeWire 화면 스트림이 끊어졌습니다: %1</source>
-        <translation>La transmisión de pantalla de PipeWire se cortó: %1</translation>
+        <source>화면 공유 스트림이 끊어졌습니다. 다시 연결하는 중… (%1)</source>
+        <translation>Se perdió la transmisión del uso compartido de pantalla; reconectando… (%1)</translation>
+    </message>
+    <message>
+        <source>화면 공유 스트림이 끊어졌고 다시 연결할 수 없습니다: %1</source>
+        <translation>Se perdió la transmisión del uso compartido de pantalla y no se puede reconectar: %1</translation>
+    </message>
+    <message>
+        <source>선택한 영역이 공유된 화면(%1×%2)을 벗어나, 화면 안에 있는 부분만 보냅니다</source>
+        <translation>La región elegida sobrepasa la pantalla compartida (%1×%2); solo se envía la parte que está en la pantalla</translation>
+    </message>
+    <message>
+        <source>선택한 영역이 공유된 화면(%1×%2) 밖에 있어 마지막 그림을 계속 보냅니다</source>
+        <translation>La región elegida queda fuera de la pantalla compartida (%1×%2); se sigue enviando la última imagen</translation>
     </message>
     <message>
         <source>PipeWire 화면 스트림을 열 수 없습니다: %1</source>

@@ -387,8 +387,20 @@
         <translation>Pas de bus de session : le portail de partage d'écran est inutilisable</translation>
     </message>
     <message>
-        <source>PipeWire 화면 스트림이 끊어졌습니다: %1</source>
-        <translation>Le flux d'écran PipeWire s'est interrompu : %1</translation>
+        <source>화면 공유 스트림이 끊어졌습니다. 다시 연결하는 중… (%1)</source>
+        <translation>Le flux du partage d'écran a été perdu ; reconnexion… (%1)</translation>
+    </message>
+    <message>
+        <source>화면 공유 스트림이 끊어졌고 다시 연결할 수 없습니다: %1</source>
+        <translation>Le flux du partage d'écran a été perdu et ne peut pas être rétabli : %1</translation>
+    </message>
+    <message>
+        <source>선택한 영역이 공유된 화면(%1×%2)을 벗어나, 화면 안에 있는 부분만 보냅니다</source>
+        <translation>La région choisie dépasse l'écran partagé (%1×%2) ; seule la partie à l'écran est envoyée</translation>
+    </message>
+    <message>
+        <source>선택한 영역이 공유된 화면(%1×%2) 밖에 있어 마지막 그림을 계속 보냅니다</source>
+        <translation>La région choisie est en dehors de l'écran partagé (%1×%2) ; la dernière image continue d'être envoyée</translation>
     </message>
     <message>
         <source>PipeWire 화면 스트림을 열 수 없습니다: %1</source>

@@ -387,8 +387,20 @@
         <translation>セッションバスに接続できないため、画面共有ポータルを使えません</translation>
     </message>
     <message>
-        <source>PipeWire 화면 스트림이 끊어졌습니다: %1</source>
-        <translation>PipeWire の画面ストリームが切れました: %1</translation>
+        <source>화면 공유 스트림이 끊어졌습니다. 다시 연결하는 중… (%1)</source>
+        <translation>画面共有のストリームが切れました。再接続しています… (%1)</translation>
+    </message>
+    <message>
+        <source>화면 공유 스트림이 끊어졌고 다시 연결할 수 없습니다: %1</source>
+        <translation>画面共有のストリームが切れ、再接続できません: %1</translation>
+    </message>
+    <message>
+        <source>선택한 영역이 공유된 화면(%1×%2)을 벗어나, 화면 안에 있는 부분만 보냅니다</source>
+        <translation>選択した範囲が共有画面 (%1×%2) からはみ出しているため、画面内の部分だけを送信します</translation>
+    </message>
+    <message>
+        <source>선택한 영역이 공유된 화면(%1×%2) 밖에 있어 마지막 그림을 계속 보냅니다</source>
+        <translation>選択した範囲が共有画面 (%1×%2) の外にあるため、最後の画像を送信し続けます</translation>
     </message>
     <message>
         <source>PipeWire 화면 스트림을 열 수 없습니다: %1</source>

@@ -387,8 +387,20 @@
         <translation>无法连接会话总线，不能使用屏幕共享门户</translation>
     </message>
     <message>
-        <source>PipeWire 화면 스트림이 끊어졌습니다: %1</source>
-        <translation>PipeWire 屏幕流已中断：%1</translation>
+        <source>화면 공유 스트림이 끊어졌습니다. 다시 연결하는 중… (%1)</source>
+        <translation>屏幕共享流已中断，正在重新连接…（%1）</translation>
+    </message>
+    <message>
+        <source>화면 공유 스트림이 끊어졌고 다시 연결할 수 없습니다: %1</source>
+        <translation>屏幕共享流已中断，无法重新连接：%1</translation>
+    </message>
+    <message>
+        <source>선택한 영역이 공유된 화면(%1×%2)을 벗어나, 화면 안에 있는 부분만 보냅니다</source>
+        <translation>所选区域超出了共享的屏幕（%1×%2），只发送屏幕内的部分</translation>
+    </message>
+    <message>
+        <source>선택한 영역이 공유된 화면(%1×%2) 밖에 있어 마지막 그림을 계속 보냅니다</source>
+        <translation>所选区域位于共享的屏幕（%1×%2）之外，继续发送最后一幅画面</translation>
     </message>
     <message>
         <source>PipeWire 화면 스트림을 열 수 없습니다: %1</source>
