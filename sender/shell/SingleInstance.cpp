@@ -3,12 +3,14 @@
 #include "vamu/platform/log/LogThrottle.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +24,11 @@ namespace {
 
 constexpr int kHandOverMs = 300;
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
+// The terminal's questions: the status as JSON, and news of a new or removed pairing.
+const QByteArray kStatusRequest = QByteArrayLiteral("status\n");
+const QByteArray kPairingRequest = QByteArrayLiteral("pairing\n");
+// How long a terminal question may take, from connecting to the last byte of the answer.
+constexpr int kAskMs = 3000;
 // A client gets one read; nobody sends more than the request.
 constexpr qint64 kMaxRequestBytes = 64;
 // A client that connects and says nothing gives its connection back after this.
@@ -151,13 +158,7 @@ void SingleInstance::acceptPending()
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             const QByteArray bytes = socket->read(kMaxRequestBytes);
             socket->disconnect(this);
-            socket->abort();
-            socket->deleteLater();
-            if (bytes.startsWith("show")) {
-                if (m_showLog->admit())
-                    qInfo("ORVA Riradi Dezuro: another start asked for the window");
-                emit showRequested();
-            }
+            answer(socket, bytes);
         });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(kSilentClientMs, socket, [socket] {
@@ -165,6 +166,76 @@ void SingleInstance::acceptPending()
             socket->deleteLater();
         });
     }
+}
+
+void SingleInstance::answer(QLocalSocket *socket, const QByteArray &request)
+{
+    if (request == kStatusRequest && m_statusAnswer) {
+        // The silent-client timer still ends a reader that never takes the answer.
+        socket->write(m_statusAnswer() + '\n');
+        socket->disconnectFromServer();
+        return;
+    }
+    if (request == kPairingRequest) {
+        // The answer tells the other start that its news was heard.
+        socket->write(QByteArrayLiteral("ok\n"));
+        socket->disconnectFromServer();
+        qInfo("ORVA Riradi Dezuro: another start changed the pairing with ORVA");
+        emit pairingChanged();
+        return;
+    }
+    socket->abort();
+    socket->deleteLater();
+    if (request.startsWith("show")) {
+        if (m_showLog->admit())
+            qInfo("ORVA Riradi Dezuro: another start asked for the window");
+        emit showRequested();
+    }
+}
+
+void SingleInstance::setStatusAnswer(std::function<QByteArray()> answer)
+{
+    m_statusAnswer = std::move(answer);
+}
+
+SingleInstance::Asked SingleInstance::ask(const QByteArray &request, QByteArray *answer, QString *why) const
+{
+    answer->clear();
+    if (m_path.isEmpty()) {
+        *why = QStringLiteral("no folder of this user for the single-instance socket");
+        return Asked::NotRunning;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(m_path, QIODevice::ReadWrite);
+    if (!socket.waitForConnected(kHandOverMs)) {
+        *why = QStringLiteral("ORVA Riradi Dezuro is not running");
+        return Asked::NotRunning;
+    }
+    uid_t owner = 0;
+    if (!peerIsThisUser(socket.socketDescriptor(), &owner)) {
+        *why = QStringLiteral("ORVA Riradi Dezuro is not running for this user (%1 is held by user %2)")
+                   .arg(m_path)
+                   .arg(owner);
+        return Asked::NotRunning;
+    }
+    socket.write(request);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!answer->contains('\n') && answer->size() <= kMaxAnswerBytes && elapsed.elapsed() < kAskMs
+           && socket.state() == QLocalSocket::ConnectedState) {
+        if (socket.bytesAvailable() == 0)
+            socket.waitForReadyRead(int(std::max<qint64>(1, kAskMs - elapsed.elapsed())));
+        answer->append(socket.read(kMaxAnswerBytes + 1 - answer->size()));
+    }
+    answer->append(socket.read(kMaxAnswerBytes + 1 - answer->size()));
+    const qsizetype end = answer->indexOf('\n');
+    if (end < 0 || end > kMaxAnswerBytes) {
+        answer->clear();
+        *why = QStringLiteral("the running ORVA Riradi Dezuro gave no answer");
+        return Asked::NoAnswer;
+    }
+    answer->truncate(end);
+    return Asked::Answered;
 }
 
 } // namespace orva::sender

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLocalServer;
+class QLocalSocket;
 
 namespace vamu::platform {
 class LogThrottle;
@@ -35,16 +39,34 @@ public:
     bool handOverOrListen();
     bool isListening() const;
 
+    enum class Asked {
+        Answered,
+        NotRunning, // nobody listens, or a listener of another user who is told nothing
+        NoAnswer,
+    };
+    // The client side of the terminal's questions: sends `request` (one line) to the
+    // running instance of this user and waits for one line of answer, at most
+    // kMaxAnswerBytes. `why` says what went wrong, for the user.
+    Asked ask(const QByteArray &request, QByteArray *answer, QString *why) const;
+    static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+
+    // What a "status" request is answered with (one line of JSON, without the line end).
+    void setStatusAnswer(std::function<QByteArray()> answer);
+
 signals:
     // Another start asked for the window.
     void showRequested();
+    // Another start of this user stored a new pairing, or removed it.
+    void pairingChanged();
 
 private:
     void acceptPending();
+    void answer(QLocalSocket *socket, const QByteArray &request);
 
     QString m_path;
     QLocalServer *m_server = nullptr;
     vamu::platform::LogThrottle *m_showLog = nullptr;
+    std::function<QByteArray()> m_statusAnswer;
 };
 
 } // namespace orva::sender

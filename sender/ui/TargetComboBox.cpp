@@ -32,32 +32,51 @@ QString windowEntryLabel(const WindowInfo &window)
 } // namespace
 
 // The entries speak in the main window's translation context.
-void TargetComboBox::reload(const CaptureTargetLists &lists, const CaptureTarget &current)
+QList<TargetEntry> targetEntries(const CaptureTargetLists &lists, const CaptureTarget &current)
 {
+    QList<TargetEntry> entries;
+    const auto add = [&entries](const QString &label, const CaptureTarget &target) {
+        entries.append(TargetEntry{label, targetToString(target)});
+    };
     if (lists.desktopChooses) {
-        reloadDesktopChosen(current);
-        return;
+        // The desktop's dialog picks the screen or window, so a stored display number or
+        // window title only says which kind to ask for.
+        add(QCoreApplication::translate("orva::sender::SenderWindow", "화면 공유 창에서 고른 화면"),
+            {CaptureKind::Display, 0, {}, {}});
+        add(QCoreApplication::translate("orva::sender::SenderWindow", "화면 공유 창에서 고른 창"),
+            {CaptureKind::Window, 0, {}, {}});
+        add(QCoreApplication::translate("orva::sender::SenderWindow", "영역 지정 (화면 공유 창에서 고른 화면)"),
+            {CaptureKind::Region, 0, {}, current.kind == CaptureKind::Region ? current.region : kDefaultRegion});
+        return entries;
     }
-    const QSignalBlocker quiet(this);
-    clear();
-
     for (const DisplayInfo &display : lists.displays())
-        addItem(QCoreApplication::translate("orva::sender::SenderWindow", "디스플레이 %1 (%2×%3)")
-                    .arg(display.index + 1)
-                    .arg(display.size.width())
-                    .arg(display.size.height()),
-                targetToString({CaptureKind::Display, display.index, {}, {}}));
+        add(QCoreApplication::translate("orva::sender::SenderWindow", "디스플레이 %1 (%2×%3)")
+                .arg(display.index + 1)
+                .arg(display.size.width())
+                .arg(display.size.height()),
+            {CaptureKind::Display, display.index, {}, {}});
     for (const WindowInfo &window : lists.windows())
-        addItem(QCoreApplication::translate("orva::sender::SenderWindow", "창: %1")
-                    .arg(shownTitle(windowEntryLabel(window))),
-                targetToString({CaptureKind::Window, 0, window.title, {}}));
-
+        add(QCoreApplication::translate("orva::sender::SenderWindow", "창: %1")
+                .arg(shownTitle(windowEntryLabel(window))),
+            {CaptureKind::Window, 0, window.title, {}});
     CaptureTarget region{CaptureKind::Region, current.display, {}, kDefaultRegion};
     if (current.kind == CaptureKind::Region)
         region.region = current.region;
-    addItem(
-        QCoreApplication::translate("orva::sender::SenderWindow", "영역 지정 (디스플레이 %1)").arg(current.display + 1),
-        targetToString(region));
+    add(QCoreApplication::translate("orva::sender::SenderWindow", "영역 지정 (디스플레이 %1)").arg(current.display + 1),
+        region);
+    return entries;
+}
+
+void TargetComboBox::reload(const CaptureTargetLists &lists, const CaptureTarget &current)
+{
+    const QSignalBlocker quiet(this);
+    clear();
+    for (const TargetEntry &entry : targetEntries(lists, current))
+        addItem(entry.label, entry.target);
+    if (lists.desktopChooses) {
+        setCurrentIndex(current.kind == CaptureKind::Window ? 1 : current.kind == CaptureKind::Region ? 2 : 0);
+        return;
+    }
 
     const int found = findData(targetToString(current), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (found >= 0) {
@@ -72,25 +91,6 @@ void TargetComboBox::reload(const CaptureTargetLists &lists, const CaptureTarget
     } else {
         setCurrentIndex(0);
     }
-}
-
-// The desktop's dialog picks the screen or window, so a stored display number or window
-// title only says which kind to ask for.
-void TargetComboBox::reloadDesktopChosen(const CaptureTarget &current)
-{
-    const QSignalBlocker quiet(this);
-    clear();
-    addItem(QCoreApplication::translate("orva::sender::SenderWindow", "화면 공유 창에서 고른 화면"),
-            targetToString({CaptureKind::Display, 0, {}, {}}));
-    addItem(QCoreApplication::translate("orva::sender::SenderWindow", "화면 공유 창에서 고른 창"),
-            targetToString({CaptureKind::Window, 0, {}, {}}));
-    const CaptureTarget region{CaptureKind::Region,
-                               0,
-                               {},
-                               current.kind == CaptureKind::Region ? current.region : kDefaultRegion};
-    addItem(QCoreApplication::translate("orva::sender::SenderWindow", "영역 지정 (화면 공유 창에서 고른 화면)"),
-            targetToString(region));
-    setCurrentIndex(current.kind == CaptureKind::Window ? 1 : current.kind == CaptureKind::Region ? 2 : 0);
 }
 
 void TargetComboBox::showPopup()

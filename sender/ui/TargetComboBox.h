@@ -24,6 +24,17 @@ struct CaptureTargetLists
     bool desktopChooses = false;
 };
 
+// One entry of the target list: what the user reads, and the target as text.
+struct TargetEntry
+{
+    QString label;
+    QString target;
+};
+
+// The entries the list offers for `lists` in the current language, without the entry of a
+// chosen window that is not open; the region entry is on the display of `current`.
+QList<TargetEntry> targetEntries(const CaptureTargetLists &lists, const CaptureTarget &current);
+
 // The capture-target list: displays, windows and a region, each entry's data the target
 // as text. Windows open and close while the program runs, so the list is rebuilt each
 // time the user opens it: aboutToShowList comes just before the popup.
@@ -41,9 +52,6 @@ public:
 
 signals:
     void aboutToShowList();
-
-private:
-    void reloadDesktopChosen(const CaptureTarget &current);
 };
 
 } // namespace orva::sender
