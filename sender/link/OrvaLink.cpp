@@ -177,7 +177,7 @@ QString OrvaLink::proxyRefusedText(const ProxyDecision::Choice &proxy, int statu
 QString OrvaLink::proxyUnreachableText(const ProxyDecision::Choice &proxy) const
 {
     if (proxy.kind == ProxyDecision::Kind::Unusable) {
-        //: English: This program cannot use the proxy %1 (from %2).
+        //: English: This program cannot use the proxy %1 (set in %2).
         return tr("이 프로그램은 프록시 %1을(를) 쓸 수 없습니다 (%2에서 설정).")
             .arg(proxy.proxy.toDisplayString(QUrl::RemoveUserInfo), proxy.variable);
     }

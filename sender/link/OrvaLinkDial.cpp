@@ -3,6 +3,7 @@
 // other family when the first stays silent (a network whose IPv6 resolves but goes nowhere).
 #include "sender/link/OrvaLink.h"
 
+#include <QAuthenticator>
 #include <QHostInfo>
 #include <QSslSocket>
 #include <QWebSocket>
@@ -48,26 +49,33 @@ QWebSocket *OrvaLink::makeRelaySocket(int generation, const QNetworkProxy &proxy
             handleMessage(text);
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket, generation] {
-        if (socket == m_otherFamilySocket)
+        if (socket == m_otherFamilySocket) {
             dropOtherFamily();
-        else if (isCurrent(generation, socket))
+        } else if (isCurrent(generation, socket)) {
+            // The socket may say it is closed before it says why.
+            qInfo("DBG relay lost: error %d %s", int(socket->error()), qPrintable(socket->errorString()));
+            noteRelaySocketError(socket->error());
             onSocketLost();
+        }
     });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this, socket, generation](QAbstractSocket::SocketError error) {
-                if (socket->state() != QAbstractSocket::UnconnectedState)
-                    return;
+                const bool closed = socket->state() == QAbstractSocket::UnconnectedState;
                 if (socket == m_otherFamilySocket) {
-                    dropOtherFamily();
-                } else if (isCurrent(generation, socket)) {
-                    // The other family is still trying: it carries on alone.
-                    if (m_otherFamilySocket) {
-                        takeOtherFamily(m_otherFamilySocket);
-                        return;
-                    }
-                    noteRelaySocketError(error);
-                    onSocketLost();
+                    if (closed)
+                        dropOtherFamily();
+                    return;
                 }
+                if (!isCurrent(generation, socket))
+                    return;
+                noteRelaySocketError(error);
+                if (!closed)
+                    return;
+                // The other family is still trying: it carries on alone.
+                if (m_otherFamilySocket)
+                    takeOtherFamily(m_otherFamilySocket);
+                else
+                    onSocketLost();
             });
     return socket;
 }
@@ -84,12 +92,29 @@ QWebSocket *OrvaLink::dialRelay(int generation)
     }
     QWebSocket *socket = makeRelaySocket(generation, ProxyDecision::toNetworkProxy(m_relayProxy));
     socket->open(url);
+    if (m_relayProxy.kind != ProxyDecision::Kind::Direct) {
+        // A proxy's refusal reaches the web socket only as a closed connection: why it
+        // closed is read from the connection underneath, and from the proxy's request for
+        // credentials (those of the proxy URL, if any, were tried first).
+        connect(socket, &QWebSocket::proxyAuthenticationRequired, this, [this, socket, generation] {
+            if (isCurrent(generation, socket))
+                noteRelaySocketError(QAbstractSocket::ProxyAuthenticationRequiredError);
+        });
+        if (auto *transport = socket->findChild<QAbstractSocket *>()) {
+            connect(transport, &QAbstractSocket::errorOccurred, this,
+                    [this, socket, generation](QAbstractSocket::SocketError error) {
+                        if (isCurrent(generation, socket))
+                            noteRelaySocketError(error);
+                    });
+        }
+    }
     // Through a proxy, the proxy reaches the relay; an address needs no lookup.
     if (m_relayProxy.kind == ProxyDecision::Kind::Direct && QHostAddress(url.host()).isNull()) {
         m_relayAddresses.clear();
         m_otherFamilyDue = false;
-        QHostInfo::lookupHost(url.host(), this,
-                              [this, generation](const QHostInfo &info) { onRelayLookup(generation, info.addresses()); });
+        QHostInfo::lookupHost(url.host(), this, [this, generation](const QHostInfo &info) {
+            onRelayLookup(generation, info.addresses());
+        });
         QTimer::singleShot(kOtherFamilyDelayMs, this, [this, generation] {
             if (generation != m_generation)
                 return;

@@ -113,7 +113,8 @@ ProxyDecision::Choice ProxyDecision::choose(const QUrl &target) const
     } else if (!scheme.isEmpty()) {
         names << scheme.toLatin1() + "_proxy" << scheme.toUpper().toLatin1() + "_PROXY";
     }
-    names << "all_proxy" << "ALL_PROXY";
+    names << "all_proxy"
+          << "ALL_PROXY";
 
     QString noProxy = variable("no_proxy");
     if (noProxy.isEmpty())

@@ -20,8 +20,8 @@ class ProxyDecision
 public:
     enum class Kind {
         Direct,
-        Http,   // CONNECT through an http:// proxy (the scheme may be left out)
-        Socks5, // socks5:// and socks5h://
+        Http,     // CONNECT through an http:// proxy (the scheme may be left out)
+        Socks5,   // socks5:// and socks5h://
         Unusable, // a proxy of a kind this program cannot speak through: nothing is sent
     };
 
