@@ -1,5 +1,7 @@
 #include "sender/link/ProxyDecision.h"
 
+#include "sender/link/LinkRules.h"
+
 #include <QHostAddress>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
@@ -105,6 +107,10 @@ bool ProxyDecision::matchesNoProxy(const QString &host, const QString &noProxy)
 
 ProxyDecision::Choice ProxyDecision::choose(const QUrl &target) const
 {
+    // What stays on this PC never goes through a proxy: plain http and ws are allowed for
+    // loopback only because nothing leaves the machine, and a proxy would carry the key away.
+    if (isLoopbackHost(target.host()))
+        return {Kind::Direct, {}, QStringLiteral("loopback")};
     const auto variable = [this](const char *name) -> QString { return m_environment(name).trimmed(); };
     const QString scheme = requestScheme(target);
     QList<QByteArray> names;

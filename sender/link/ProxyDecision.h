@@ -14,7 +14,8 @@ namespace orva::sender {
 // lower case only, https_proxy then HTTPS_PROXY); then all_proxy, ALL_PROXY. An empty
 // variable counts as unset. The relay's wss and ws take https's and http's variables: their
 // opening handshake is an https or http request. Only when none of the proxy variables is
-// set does the desktop's own setting (where the toolkit reads it) decide.
+// set does the desktop's own setting (where the toolkit reads it) decide. A loopback host is
+// always reached directly.
 class ProxyDecision
 {
 public:

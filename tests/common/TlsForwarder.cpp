@@ -27,8 +27,7 @@ TlsForwarder::TlsForwarder(QObject *parent)
     });
 }
 
-bool TlsForwarder::listen(const QString &certificateFile, const QString &keyFile, quint16 backendPort,
-                          QString *error)
+bool TlsForwarder::listen(const QString &certificateFile, const QString &keyFile, quint16 backendPort, QString *error)
 {
     m_backendPort = backendPort;
     const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificateFile);

@@ -83,7 +83,8 @@ TEST(LinkTranslationTest, EveryTextOfTheLinkIsTranslated)
     QSet<QString> contexts;
     for (const Message &message : wanted)
         contexts.insert(message.context);
-    EXPECT_EQ(contexts, (QSet<QString>{QStringLiteral("orva::sender::OrvaLink"), QStringLiteral("orva::sender::SenderWindow")}));
+    EXPECT_EQ(contexts,
+              (QSet<QString>{QStringLiteral("orva::sender::OrvaLink"), QStringLiteral("orva::sender::SenderWindow")}));
     ASSERT_GT(wanted.size(), 20);
 
     const QStringList languages{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),

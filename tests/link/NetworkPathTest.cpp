@@ -52,8 +52,7 @@ bool run(const QString &program, const QStringList &arguments, QString *error, c
 
 bool bindMount(const QString &from, const QString &onto, QString *error)
 {
-    if (::mount(QFile::encodeName(from).constData(), QFile::encodeName(onto).constData(), nullptr, MS_BIND,
-                nullptr)
+    if (::mount(QFile::encodeName(from).constData(), QFile::encodeName(onto).constData(), nullptr, MS_BIND, nullptr)
         == 0)
         return true;
     *error = QStringLiteral("cannot bind %1 onto %2").arg(from, onto);
@@ -199,7 +198,8 @@ protected:
         QFile hosts(m_dir.filePath(QStringLiteral("hosts")));
         if (!hosts.open(QIODevice::WriteOnly))
             return false;
-        hosts.write("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 v4.test relay.test\n::1 dual.test\n127.0.0.1 dual.test\n");
+        hosts.write("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 v4.test relay.test other.test\n::1 "
+                    "dual.test\n127.0.0.1 dual.test\n");
         hosts.close();
         return bindMount(hosts.fileName(), QStringLiteral("/etc/hosts"), error);
     }
@@ -207,13 +207,14 @@ protected:
     bool setFirewall(Firewall firewall, QString *error)
     {
         QByteArray rules = "flush ruleset\n";
-        const QByteArray ports =
-            QByteArray::number(m_account.port()) + ", " + QByteArray::number(m_relay.port());
+        const QByteArray ports = QByteArray::number(m_account.port()) + ", " + QByteArray::number(m_relay.port());
         if (firewall != Firewall::Open)
             rules += "table inet orva_test {\n chain out {\n  type filter hook output priority 0;\n";
         if (firewall == Firewall::OnlyTheProxy)
-            rules += "  ip saddr != 127.0.0.2 tcp dport { " + ports + " } reject with tcp reset\n"
-                     "  ip6 daddr ::1 tcp dport { " + ports + " } reject with tcp reset\n";
+            rules += "  ip saddr != 127.0.0.2 tcp dport { " + ports
+                     + " } reject with tcp reset\n"
+                       "  ip6 daddr ::1 tcp dport { "
+                     + ports + " } reject with tcp reset\n";
         if (firewall == Firewall::Ipv6Silent)
             rules += "  ip6 daddr ::1 tcp dport { " + ports + " } drop\n";
         if (firewall != Firewall::Open)
@@ -223,8 +224,8 @@ protected:
 
     static void clearProxyVariables()
     {
-        for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
-                                 "NO_PROXY"})
+        for (const char *name :
+             {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
             qunsetenv(name);
     }
 
@@ -258,31 +259,137 @@ TEST_F(NetworkPathTest, PairsAndGoesOnlineOnEveryNetwork)
 {
     const Case cases[] = {
         {"direct", "v4.test", {}, Firewall::Open, 0, false, "https", true, {}, "direct v4"},
-        {"https_proxy alone, direct refused", "v4.test", {{"https_proxy", "{proxy}"}}, Firewall::OnlyTheProxy, 0,
-         false, "https", true, {}, "proxy"},
-        {"HTTPS_PROXY, direct refused", "v4.test", {{"HTTPS_PROXY", "{proxy}"}}, Firewall::OnlyTheProxy, 0, false,
-         "https", true, {}, "proxy"},
-        {"all_proxy, direct refused", "v4.test", {{"all_proxy", "{proxy}"}}, Firewall::OnlyTheProxy, 0, false,
-         "https", true, {}, "proxy"},
-        {"credentials in the proxy URL", "v4.test", {{"https_proxy", "{proxy-with-credentials}"}},
-         Firewall::OnlyTheProxy, 0, true, "https", true, {}, "proxy"},
-        {"no_proxy names the service", "v4.test", {{"https_proxy", "{proxy}"}, {"no_proxy", "localhost,.test"}},
-         Firewall::Open, 0, false, "https", true, {}, "direct v4"},
-        {"http_proxy is not for https", "v4.test", {{"http_proxy", "{proxy}"}}, Firewall::Open, 0, false, "https",
-         true, {}, "direct v4"},
-        {"the proxy wants credentials", "v4.test", {{"https_proxy", "{proxy}"}}, Firewall::OnlyTheProxy, 0, true,
-         "https", false, {QStringLiteral("407"), QStringLiteral("{proxy-name}")}, "none"},
-        {"the proxy refuses (403)", "v4.test", {{"https_proxy", "{proxy}"}}, Firewall::OnlyTheProxy, 403, false,
-         "https", false, {QStringLiteral("403"), QStringLiteral("{proxy-name}")}, "none"},
-        {"the proxy fails (502)", "v4.test", {{"https_proxy", "{proxy}"}}, Firewall::OnlyTheProxy, 502, false,
-         "https", false, {QStringLiteral("(502)"), QStringLiteral("{proxy-name}")}, "none"},
-        {"IPv6 swallows packets, IPv4 works", "dual.test", {}, Firewall::Ipv6Silent, 0, false, "https", true, {},
+        {"https_proxy alone, direct refused",
+         "v4.test",
+         {{"https_proxy", "{proxy}"}},
+         Firewall::OnlyTheProxy,
+         0,
+         false,
+         "https",
+         true,
+         {},
+         "proxy"},
+        {"HTTPS_PROXY, direct refused",
+         "v4.test",
+         {{"HTTPS_PROXY", "{proxy}"}},
+         Firewall::OnlyTheProxy,
+         0,
+         false,
+         "https",
+         true,
+         {},
+         "proxy"},
+        {"all_proxy, direct refused",
+         "v4.test",
+         {{"all_proxy", "{proxy}"}},
+         Firewall::OnlyTheProxy,
+         0,
+         false,
+         "https",
+         true,
+         {},
+         "proxy"},
+        {"credentials in the proxy URL",
+         "v4.test",
+         {{"https_proxy", "{proxy-with-credentials}"}},
+         Firewall::OnlyTheProxy,
+         0,
+         true,
+         "https",
+         true,
+         {},
+         "proxy"},
+        {"no_proxy names the service",
+         "v4.test",
+         {{"https_proxy", "{proxy}"}, {"no_proxy", "localhost,.test"}},
+         Firewall::Open,
+         0,
+         false,
+         "https",
+         true,
+         {},
          "direct v4"},
-        {"wss:// as the account address", "v4.test", {}, Firewall::Open, 0, false, "wss", false,
-         {QStringLiteral("wss://v4.test")}, "none"},
-        {"only the relay behind a proxy that wants credentials", "v4.test",
-         {{"https_proxy", "{proxy}"}, {"no_proxy", "v4.test"}}, Firewall::Open, 0, true, "https", false,
-         {QStringLiteral("407"), QStringLiteral("{proxy-name}")}, "direct v4", "relay.test"},
+        {"http_proxy is not for https",
+         "v4.test",
+         {{"http_proxy", "{proxy}"}},
+         Firewall::Open,
+         0,
+         false,
+         "https",
+         true,
+         {},
+         "direct v4"},
+        {"the proxy wants credentials",
+         "v4.test",
+         {{"https_proxy", "{proxy}"}},
+         Firewall::OnlyTheProxy,
+         0,
+         true,
+         "https",
+         false,
+         {QStringLiteral("407"), QStringLiteral("{proxy-name}")},
+         "none"},
+        {"the proxy refuses (403)",
+         "v4.test",
+         {{"https_proxy", "{proxy}"}},
+         Firewall::OnlyTheProxy,
+         403,
+         false,
+         "https",
+         false,
+         {QStringLiteral("403"), QStringLiteral("{proxy-name}")},
+         "none"},
+        {"the proxy fails (502)",
+         "v4.test",
+         {{"https_proxy", "{proxy}"}},
+         Firewall::OnlyTheProxy,
+         502,
+         false,
+         "https",
+         false,
+         {QStringLiteral("(502)"), QStringLiteral("{proxy-name}")},
+         "none"},
+        {"IPv6 swallows packets, IPv4 works",
+         "dual.test",
+         {},
+         Firewall::Ipv6Silent,
+         0,
+         false,
+         "https",
+         true,
+         {},
+         "direct v4"},
+        {"wss:// as the account address",
+         "v4.test",
+         {},
+         Firewall::Open,
+         0,
+         false,
+         "wss",
+         false,
+         {QStringLiteral("wss://v4.test")},
+         "none"},
+        {"a certificate for another name",
+         "other.test",
+         {},
+         Firewall::Open,
+         0,
+         false,
+         "https",
+         false,
+         {QStringLiteral("ORVA 서버에 연결할 수 없습니다")},
+         ""},
+        {"only the relay behind a proxy that wants credentials",
+         "v4.test",
+         {{"https_proxy", "{proxy}"}, {"no_proxy", "v4.test"}},
+         Firewall::Open,
+         0,
+         true,
+         "https",
+         false,
+         {QStringLiteral("407"), QStringLiteral("{proxy-name}")},
+         "direct v4",
+         "relay.test"},
     };
 
     std::cout << "| case | outcome | ms to online (or to the error) | account path | relay path |\n"
@@ -309,11 +416,11 @@ TEST_F(NetworkPathTest, PairsAndGoesOnlineOnEveryNetwork)
 
         QTemporaryDir secrets;
         OrvaLink::Config config;
-        config.accountUrl =
-            QUrl(QStringLiteral("%1://%2:%3").arg(QLatin1String(c.accountScheme), QLatin1String(c.host)).arg(m_account.port()));
-        config.relayUrl = QUrl(QStringLiteral("https://%1:%2")
-                                   .arg(QLatin1String(c.relayHost ? c.relayHost : c.host))
-                                   .arg(m_relay.port()));
+        config.accountUrl = QUrl(QStringLiteral("%1://%2:%3")
+                                     .arg(QLatin1String(c.accountScheme), QLatin1String(c.host))
+                                     .arg(m_account.port()));
+        config.relayUrl = QUrl(
+            QStringLiteral("https://%1:%2").arg(QLatin1String(c.relayHost ? c.relayHost : c.host)).arg(m_relay.port()));
         config.secretsDir = secrets.path();
         config.bindAddress = QHostAddress::LocalHost;
         config.fixedAddresses = {QStringLiteral("192.168.1.20")};
@@ -329,14 +436,12 @@ TEST_F(NetworkPathTest, PairsAndGoesOnlineOnEveryNetwork)
 
         const QString pin = m_service.issuePin();
         ASSERT_FALSE(pin.isEmpty());
+        const int requestsBefore = int(m_service.lines().filter(QRegularExpression(QStringLiteral("^http in"))).size());
         QElapsedTimer clock;
         clock.start();
         link.pair(pin);
-        const bool settled = waitUntil(
-            [&] {
-                return link.state() == OrvaLink::Online || !link.lastError().isEmpty();
-            },
-            30000);
+        const bool settled = waitUntil([&] { return link.state() == OrvaLink::Online || !link.lastError().isEmpty(); },
+                                       30000);
         const qint64 ms = clock.elapsed();
         ASSERT_TRUE(settled);
         const bool online = link.state() == OrvaLink::Online;
@@ -351,7 +456,14 @@ TEST_F(NetworkPathTest, PairsAndGoesOnlineOnEveryNetwork)
             EXPECT_TRUE(message.contains(part)) << message.toStdString() << " lacks " << part.toStdString();
         }
         const QString path = QString::fromLatin1(c.path);
-        EXPECT_EQ(pathOf(m_account.peers()), path);
+        if (!path.isEmpty()) {
+            EXPECT_EQ(pathOf(m_account.peers()), path);
+        }
+        if (!c.online && !c.relayHost) {
+            // Refused before the request: the service never saw one.
+            waitUntil([] { return false; }, 100);
+            EXPECT_EQ(m_service.lines().filter(QRegularExpression(QStringLiteral("^http in"))).size(), requestsBefore);
+        }
         if (c.online) {
             EXPECT_EQ(pathOf(m_relay.peers()), path);
         }

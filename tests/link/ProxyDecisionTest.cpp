@@ -21,7 +21,8 @@ TEST(ProxyDecisionTest, TheVariablesAsCurlReadsThem)
 {
     const QUrl account(QStringLiteral("https://account.example:8443/api/pairing/pair"));
     const QUrl relay(QStringLiteral("wss://relay.example/ws?device=1"));
-    const QUrl local(QStringLiteral("http://127.0.0.1:4000/api"));
+    const QUrl local(QStringLiteral("http://10.1.2.3:4000/api"));
+    const QUrl loopback(QStringLiteral("http://127.0.0.1:4000/api"));
     const struct
     {
         const char *what;
