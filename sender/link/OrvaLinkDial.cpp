@@ -39,8 +39,13 @@ QWebSocket *OrvaLink::makeRelaySocket(int generation, const QNetworkProxy &proxy
     // Always explicit: the toolkit's own proxy choice never applies behind the decision's back.
     socket->setProxy(proxy);
     connect(socket, &QWebSocket::connected, this, [this, socket, generation] {
-        if (generation == m_generation && socket == m_otherFamilySocket)
+        if (generation != m_generation)
+            return;
+        // The first of the two to connect carries on; the other one is dropped.
+        if (socket == m_otherFamilySocket)
             takeOtherFamily(socket);
+        else if (socket == m_socket)
+            dropOtherFamily();
         if (isCurrent(generation, socket))
             onSocketConnected();
     });
@@ -52,10 +57,11 @@ QWebSocket *OrvaLink::makeRelaySocket(int generation, const QNetworkProxy &proxy
         if (socket == m_otherFamilySocket) {
             dropOtherFamily();
         } else if (isCurrent(generation, socket)) {
-            // The socket may say it is closed before it says why.
-            qInfo("DBG relay lost: error %d %s", int(socket->error()), qPrintable(socket->errorString()));
-            noteRelaySocketError(socket->error());
-            onSocketLost();
+            // The other family is still trying: it carries on alone.
+            if (m_otherFamilySocket)
+                takeOtherFamily(m_otherFamilySocket);
+            else
+                onSocketLost();
         }
     });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,

@@ -473,6 +473,12 @@ TEST_F(NetworkPathTest, PairsAndGoesOnlineOnEveryNetwork)
         if (path != QLatin1String("proxy") && c.proxyRefusal == 0 && c.errorParts.isEmpty()) {
             EXPECT_EQ(m_proxy.log(), QStringList());
         }
+        if (!c.online && (c.proxyRefusal != 0 || c.proxyAsksCredentials)) {
+            // The refusal was the proxy's own, seen by it.
+            EXPECT_TRUE(
+                m_proxy.log().join(QLatin1Char('\n')).contains(QString::number(c.proxyRefusal ? c.proxyRefusal : 407)))
+                << m_proxy.log().join(QLatin1Char('\n')).toStdString();
+        }
         if (c.online && c.firewall == Firewall::Ipv6Silent) {
             EXPECT_LT(ms, 5000) << "the silent IPv6 address held the link up";
         }
