@@ -96,11 +96,17 @@ class NetworkPathTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!networkNamespaceProblem().isEmpty())
-            GTEST_SKIP() << networkNamespaceProblem().toStdString();
-        if (QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
-            GTEST_SKIP() << "needs nft(8) and openssl(1)";
+        QString missing = networkNamespaceProblem();
+        if (missing.isEmpty()
+            && (QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty()
+                || QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()))
+            missing = QStringLiteral("needs nft(8) and openssl(1)");
+        if (!missing.isEmpty()) {
+            // Where the confined avahi rig must run (CI: root, namespaces), this must run too.
+            if (!qEnvironmentVariableIsEmpty("ORVA_REQUIRE_CONFINED_AVAHI"))
+                FAIL() << missing.toStdString();
+            GTEST_SKIP() << missing.toStdString();
+        }
         ASSERT_TRUE(m_dir.isValid());
         QString error;
         ASSERT_TRUE(makeCertificates(&error)) << error.toStdString();
@@ -113,6 +119,7 @@ protected:
         machineId.close();
         vamu::platform::setKeySiteForTesting({m_dir.filePath(QStringLiteral("keyring")), machineId.fileName()});
         previousHandler = qInstallMessageHandler(recordMessage);
+        m_prepared = true;
 
         ASSERT_TRUE(m_service.start()) << m_service.lastError().toStdString();
         ASSERT_TRUE(m_account.listen(pem("server.pem"), pem("server.key"),
@@ -128,11 +135,11 @@ protected:
     void TearDown() override
     {
         clearProxyVariables();
-        if (!networkNamespaceProblem().isEmpty())
-            return;
         m_service.stop();
-        qInstallMessageHandler(previousHandler);
-        vamu::platform::resetKeySiteForTesting();
+        if (m_prepared) {
+            qInstallMessageHandler(previousHandler);
+            vamu::platform::resetKeySiteForTesting();
+        }
     }
 
     QString pem(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -249,6 +256,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    bool m_prepared = false; // the key site and the message handler are the test's
     DevService m_service;
     TlsForwarder m_account;
     TlsForwarder m_relay;
