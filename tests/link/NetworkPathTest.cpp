@@ -50,11 +50,13 @@ bool run(const QString &program, const QStringList &arguments, QString *error, c
     return ok;
 }
 
-bool bindMount(const QString &from, const QString &onto, QString *error)
+bool bindMount(const QString &from, const QString &onto, QStringList *mounts, QString *error)
 {
     if (::mount(QFile::encodeName(from).constData(), QFile::encodeName(onto).constData(), nullptr, MS_BIND, nullptr)
-        == 0)
+        == 0) {
+        mounts->append(onto);
         return true;
+    }
     *error = QStringLiteral("cannot bind %1 onto %2").arg(from, onto);
     return false;
 }
@@ -136,6 +138,9 @@ protected:
     {
         clearProxyVariables();
         m_service.stop();
+        // The copies go back before the folder that holds them is removed.
+        for (const QString &mounted : std::as_const(m_mounts))
+            ::umount2(QFile::encodeName(mounted).constData(), MNT_DETACH);
         if (m_prepared) {
             qInstallMessageHandler(previousHandler);
             vamu::platform::resetKeySiteForTesting();
@@ -197,7 +202,7 @@ protected:
         single.write(caText);
         single.close();
         return run(QStringLiteral("openssl"), {QStringLiteral("rehash"), certs}, error)
-               && bindMount(certs, QStringLiteral("/etc/ssl/certs"), error);
+               && bindMount(certs, QStringLiteral("/etc/ssl/certs"), &m_mounts, error);
     }
 
     bool writeHosts(QString *error)
@@ -208,7 +213,7 @@ protected:
         hosts.write("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 v4.test relay.test other.test\n::1 "
                     "dual.test\n127.0.0.1 dual.test\n");
         hosts.close();
-        return bindMount(hosts.fileName(), QStringLiteral("/etc/hosts"), error);
+        return bindMount(hosts.fileName(), QStringLiteral("/etc/hosts"), &m_mounts, error);
     }
 
     bool setFirewall(Firewall firewall, QString *error)
@@ -257,6 +262,7 @@ protected:
 
     QTemporaryDir m_dir;
     bool m_prepared = false; // the key site and the message handler are the test's
+    QStringList m_mounts;
     DevService m_service;
     TlsForwarder m_account;
     TlsForwarder m_relay;
