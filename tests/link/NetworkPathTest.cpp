@@ -406,8 +406,8 @@ TEST_F(NetworkPathTest, PairsAndGoesOnlineOnEveryNetwork)
          "relay.test"},
     };
 
-    std::cout << "| case | outcome | ms to online (or to the error) | account path | relay path |\n"
-              << "|---|---|---|---|---|\n";
+    std::cout << "| case | outcome | ms to paired | ms to online (or to the error) | account path | relay path |\n"
+              << "|---|---|---|---|---|---|\n";
     const QString proxyName = QStringLiteral("127.0.0.1:%1").arg(m_proxy.port());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -453,6 +453,8 @@ TEST_F(NetworkPathTest, PairsAndGoesOnlineOnEveryNetwork)
         const int requestsBefore = int(m_service.lines().filter(QRegularExpression(QStringLiteral("^http in"))).size());
         QElapsedTimer clock;
         clock.start();
+        qint64 pairedMs = -1;
+        QObject::connect(&link, &OrvaLink::pairFinished, [&](bool ok) { pairedMs = ok ? clock.elapsed() : -1; });
         link.pair(pin);
         const bool settled = waitUntil([&] { return link.state() == OrvaLink::Online || !link.lastError().isEmpty(); },
                                        30000);
@@ -460,9 +462,9 @@ TEST_F(NetworkPathTest, PairsAndGoesOnlineOnEveryNetwork)
         ASSERT_TRUE(settled);
         const bool online = link.state() == OrvaLink::Online;
         const QString message = link.lastError();
-        std::cout << "| " << c.what << " | " << (online ? "online" : message.toStdString()) << " | " << ms << " | "
-                  << pathOf(m_account.peers()).toStdString() << " | " << pathOf(m_relay.peers()).toStdString()
-                  << " |\n";
+        std::cout << "| " << c.what << " | " << (online ? "online" : message.toStdString()) << " | " << pairedMs
+                  << " | " << ms << " | " << pathOf(m_account.peers()).toStdString() << " | "
+                  << pathOf(m_relay.peers()).toStdString() << " |\n";
 
         EXPECT_EQ(online, c.online) << message.toStdString();
         for (QString part : c.errorParts) {
