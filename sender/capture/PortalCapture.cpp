@@ -83,8 +83,7 @@ void PortalCapture::openPortal()
     m_portal = std::make_unique<wayland::ScreenCastPortal>(m_bus);
     connect(m_portal.get(), &wayland::ScreenCastPortal::started, this, &PortalCapture::onPortalStarted);
     connect(m_portal.get(), &wayland::ScreenCastPortal::failed, this, &PortalCapture::onPortalFailed);
-    connect(m_portal.get(), &wayland::ScreenCastPortal::ended, this,
-            [this](const QString &reason) { onStreamLost(m_streamId, reason); });
+    connect(m_portal.get(), &wayland::ScreenCastPortal::ended, this, &PortalCapture::onSessionEnded);
     const uint types = m_target.kind == CaptureKind::Window ? wayland::ScreenCastPortal::Window
                                                             : wayland::ScreenCastPortal::Monitor;
     const QString token = QSettings().value(restoreTokenKey(m_target.kind)).toString();
@@ -180,6 +179,21 @@ void PortalCapture::onStreamLost(quint64 streamId, const QString &reason)
         setNote(tr("화면 공유 스트림이 끊어졌습니다. 다시 연결하는 중… (%1)").arg(reason));
     }
     scheduleReconnect();
+}
+
+void PortalCapture::onSessionEnded(const QString &reason)
+{
+    if (!m_hadStream) {
+        onStreamLost(m_streamId, reason);
+        return;
+    }
+    // The desktop closes a running session when the user ends the sharing from its own
+    // indicator: asking again would share the screen against that choice.
+    qWarning("ORVA Riradi Dezuro: screen capture: %s", qPrintable(reason));
+    m_lost = true;
+    m_reconnect.stop();
+    dropSession();
+    setNote(tr("화면 공유 스트림이 끊어졌고 다시 연결할 수 없습니다: %1").arg(reason));
 }
 
 void PortalCapture::scheduleReconnect()

@@ -32,11 +32,11 @@ class ScreenCastPortal;
 // region is cut from the chosen screen by the consumer. Sound comes from the sound
 // server as on X11.
 //
-// Once a stream has run, losing it (the media server restarted, the stream broken, the
-// desktop's session ended) starts a new session by itself with the saved restore token,
-// waiting longer after each failed attempt (RetryDelays); meanwhile the picture is a
-// still and note() says so. The stream follows the desktop's picture to a new size; a
-// region that no longer lies wholly on it is said in note(), and one entirely off it
+// Once a stream has run, losing it (the media server restarted, the stream broken) starts
+// a new session by itself with the saved restore token, waiting longer after each failed
+// attempt (RetryDelays); meanwhile the picture is a still and note() says so. A session the
+// desktop ends (the user stopped sharing there) is not asked for again until the next start. The stream follows the
+// desktop's picture to a new size; a region that no longer lies wholly on it is said in note(), and one entirely off it
 // sends nothing new (never the whole screen in its place).
 class PortalCapture final : public QObject, public CaptureSource
 {
@@ -70,6 +70,7 @@ private:
     void onPortalStarted(int remoteFd, quint32 nodeId, QSize size, const QString &restoreToken);
     void onPortalFailed(const QString &reason, bool declined);
     void onStreamLost(quint64 streamId, const QString &reason);
+    void onSessionEnded(const QString &reason);
     void onPictureChanged(quint64 streamId, QSize size);
     void dropSession();
     void scheduleReconnect();

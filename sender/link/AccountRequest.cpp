@@ -1,280 +1,287 @@
 #include "sender/link/AccountRequest.h"
 
+#include "sender/link/LinkRules.h"
 #include "vamu/platform/secrets/SecretProtection.h"
 
-#include <QSslSocket>
+#include <QSocketNotifier>
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <string.h>
+#include <mutex>
 
 namespace orva::sender {
 
 namespace {
-// What the socket may hold before the parser takes it; the parser keeps at most one head.
-constexpr qint64 kSocketBufferBytes = 64 * 1024;
-// A chunk-size line is a hexadecimal number and an optional extension.
-constexpr qsizetype kMaxChunkLineBytes = 1024;
+
+// Possibly inside its own signal: disabled now, deleted from the event loop.
+void dropNotifier(QSocketNotifier *&notifier)
+{
+    if (!notifier)
+        return;
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    notifier = nullptr;
+}
+
+void initialiseCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool splitsRequest(const QByteArray &text)
+{
+    return text.contains('\r') || text.contains('\n') || text.contains('\0');
+}
+
 } // namespace
 
 AccountRequest::AccountRequest(const QUrl &url, const Headers &headers, const QByteArray &body, const Limits &limits,
-                               QObject *parent)
+                               const ProxyDecision::Choice &proxy, QObject *parent)
     : QObject(parent)
     , m_url(url)
     , m_headers(headers)
     , m_body(body)
     , m_limits(limits)
-    , m_socket(new QSslSocket(this))
+    , m_proxy(proxy)
 {
-    m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] { finish(Outcome::TimedOut); });
-    m_socket->setReadBufferSize(kSocketBufferBytes);
-    if (m_url.scheme() == QLatin1String("https"))
-        connect(m_socket, &QSslSocket::encrypted, this, &AccountRequest::sendRequest);
-    else
-        connect(m_socket, &QSslSocket::connected, this, &AccountRequest::sendRequest);
-    connect(m_socket, &QSslSocket::readyRead, this, &AccountRequest::readAnswer);
-    connect(m_socket, &QSslSocket::disconnected, this, &AccountRequest::onClosed);
-    connect(m_socket, &QSslSocket::errorOccurred, this, &AccountRequest::onClosed);
+    initialiseCurl();
+    m_body.detach(); // curl reads this very buffer, which is wiped at the end
+    // Room for the largest answer allowed: it never moves, so no copy of a key is left
+    // behind in a freed buffer.
+    m_answerBody.reserve(static_cast<qsizetype>(m_limits.maxBodyBytes));
+    m_curlTimer.setSingleShot(true);
+    connect(&m_curlTimer, &QTimer::timeout, this, [this] { drive(CURL_SOCKET_TIMEOUT, 0); });
 }
 
 AccountRequest::~AccountRequest()
 {
-    m_socket->disconnect(this);
-    m_socket->abort();
-    // The headers carry the device key, the body a PIN and the answer may carry a new key.
+    release();
+    // The headers carry the device key, the body a PIN, and the answer may carry a new key.
     for (auto &header : m_headers)
         vamu::platform::wipe(header.second);
     vamu::platform::wipe(m_body);
-    vamu::platform::wipe(m_pending);
+    vamu::platform::wipe(m_answerBody);
+    vamu::platform::wipe(m_proxySetting);
 }
 
 void AccountRequest::start()
 {
-    m_deadline.start(m_limits.deadlineMs);
-    const auto splits = [](const QByteArray &text) {
-        return text.contains('\r') || text.contains('\n') || text.contains('\0');
-    };
-    for (const auto &header : std::as_const(m_headers)) {
-        if (splits(header.first) || splits(header.second)) {
-            // Reported from the event loop, like every other outcome.
-            QMetaObject::invokeMethod(
-                this, [this] { finish(Outcome::Unsendable); }, Qt::QueuedConnection);
-            return;
-        }
-    }
-    if (m_url.scheme() == QLatin1String("https"))
-        m_socket->connectToHostEncrypted(m_url.host(), static_cast<quint16>(m_url.port(443)));
-    else
-        m_socket->connectToHost(m_url.host(), static_cast<quint16>(m_url.port(80)));
-}
-
-void AccountRequest::sendRequest()
-{
-    QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (m_url.hasQuery())
-        target += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    if (m_url.port() != -1)
-        host += ':' + QByteArray::number(m_url.port());
-
-    QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
-    for (const auto &header : std::as_const(m_headers))
-        request += header.first + ": " + header.second + "\r\n";
-    request += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n";
-    request += m_body;
-    m_socket->write(request);
-    vamu::platform::wipe(request); // the socket keeps its own copy until it is sent
-}
-
-void AccountRequest::readAnswer()
-{
-    while (m_stage != Stage::Done && m_socket->bytesAvailable() > 0) {
-        m_pending += m_socket->read(kSocketBufferBytes);
-        const bool sound = m_stage == Stage::Head ? parseHead() : parseBody();
-        if (!sound)
-            return;
-    }
-}
-
-void AccountRequest::onClosed()
-{
-    if (m_stage == Stage::Done)
+    if (addressFault(m_url, AddressUse::Account) != AddressFault::None) {
+        finishLater(Outcome::UnsafeAddress);
         return;
-    readAnswer();
-    if (m_stage == Stage::BodyUntilClose) {
-        m_stage = Stage::Done;
-        finish(Outcome::Answered);
-    } else if (m_stage != Stage::Done) {
-        finish(Outcome::Unreachable);
     }
+    for (const auto &header : std::as_const(m_headers)) {
+        if (splitsRequest(header.first) || splitsRequest(header.second)) {
+            finishLater(Outcome::Unsendable);
+            return;
+        }
+    }
+    if (m_proxy.kind == ProxyDecision::Kind::Unusable) {
+        finishLater(Outcome::ProxyUnreachable);
+        return;
+    }
+
+    m_easy = curl_easy_init();
+    m_multi = curl_multi_init();
+    if (!m_easy || !m_multi) {
+        finishLater(Outcome::Unreachable);
+        return;
+    }
+    for (const auto &header : std::as_const(m_headers)) {
+        QByteArray line = header.first + ": " + header.second;
+        m_headerList = curl_slist_append(m_headerList, line.constData());
+        vamu::platform::wipe(line);
+    }
+    // No "Expect: 100-continue" pause before the body.
+    m_headerList = curl_slist_append(m_headerList, "Expect:");
+
+    // The request layer speaks the address's own scheme and nothing else, whatever a
+    // caller or a redirect asks.
+    const QByteArray scheme = m_url.scheme().toLatin1();
+    const QByteArray url = m_url.toEncoded();
+    curl_easy_setopt(m_easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, scheme.constData());
+    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, scheme.constData());
+    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // A connection of its own, closed afterwards: curl re-sends a request only on a reused
+    // connection that died, and this one is never reused.
+    curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, static_cast<long>(m_limits.deadlineMs));
+    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
+    curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, m_body.constData());
+    curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
+    curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_limits.maxBodyBytes));
+    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &AccountRequest::onHead);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &AccountRequest::onBody);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    // The proxy is the caller's decision; an empty setting also keeps curl from reading the
+    // environment a second time.
+    m_proxySetting = m_proxy.kind == ProxyDecision::Kind::Direct ? QByteArray() : m_proxy.proxy.toEncoded();
+    curl_easy_setopt(m_easy, CURLOPT_PROXY, m_proxySetting.constData());
+    curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_ANY));
+    curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &AccountRequest::onSocket);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &AccountRequest::onTimer);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
+        finishLater(Outcome::Unreachable);
 }
 
-bool AccountRequest::parseHead()
+int AccountRequest::onSocket(CURL *, int socket, int what, void *self, void *)
 {
-    while (m_stage == Stage::Head) {
-        const qsizetype end = m_pending.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (m_pending.size() > m_limits.maxHeadBytes) {
-                finish(Outcome::Oversized);
-                return false;
-            }
-            return true;
-        }
-        if (end > m_limits.maxHeadBytes) {
-            finish(Outcome::Oversized);
-            return false;
-        }
-        const QList<QByteArray> lines = m_pending.left(end).split('\n');
-        m_pending.remove(0, end + 4);
+    static_cast<AccountRequest *>(self)->watch(socket, what);
+    return 0;
+}
 
-        const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
-        bool numeric = false;
-        m_status = statusLine.value(1).toInt(&numeric);
-        if (!statusLine.first().startsWith("HTTP/1.") || !numeric || m_status < 100 || m_status > 599) {
-            finish(Outcome::Malformed);
-            return false;
-        }
-        if (m_status < 200) // "100 Continue" and the like come before the real answer
+int AccountRequest::onTimer(CURLM *, long timeoutMs, void *self)
+{
+    auto *request = static_cast<AccountRequest *>(self);
+    // Never driven from inside curl: a zero wait runs from the event loop too.
+    if (timeoutMs < 0)
+        request->m_curlTimer.stop();
+    else
+        request->m_curlTimer.start(static_cast<int>(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+    return 0;
+}
+
+size_t AccountRequest::onHead(char *data, size_t size, size_t count, void *self)
+{
+    auto *request = static_cast<AccountRequest *>(self);
+    const size_t bytes = size * count;
+    request->m_headBytes += static_cast<qint64>(bytes);
+    if (request->m_headBytes > request->m_limits.maxHeadBytes) {
+        request->m_oversized = true;
+        return 0; // ends the transfer
+    }
+    Q_UNUSED(data);
+    return bytes;
+}
+
+size_t AccountRequest::onBody(char *data, size_t size, size_t count, void *self)
+{
+    auto *request = static_cast<AccountRequest *>(self);
+    const size_t bytes = size * count;
+    if (request->m_answerBody.size() + static_cast<qint64>(bytes) > request->m_limits.maxBodyBytes) {
+        request->m_oversized = true;
+        return 0;
+    }
+    request->m_answerBody.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
+}
+
+void AccountRequest::watch(int socket, int what)
+{
+    Watch &entry = m_watches[socket];
+    const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+    const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+    if (!wantRead)
+        dropNotifier(entry.read);
+    if (!wantWrite)
+        dropNotifier(entry.write);
+    if (wantRead && !entry.read) {
+        entry.read = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+        connect(entry.read, &QSocketNotifier::activated, this, [this, socket] { drive(socket, CURL_CSELECT_IN); });
+    }
+    if (wantWrite && !entry.write) {
+        entry.write = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+        connect(entry.write, &QSocketNotifier::activated, this, [this, socket] { drive(socket, CURL_CSELECT_OUT); });
+    }
+    if (what == CURL_POLL_REMOVE)
+        m_watches.erase(socket);
+}
+
+void AccountRequest::drive(int socket, int events)
+{
+    if (m_reported || !m_multi)
+        return;
+    int running = 0;
+    curl_multi_socket_action(m_multi, socket, events, &running);
+    takeResult();
+}
+
+void AccountRequest::takeResult()
+{
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
             continue;
-
-        qint64 contentLength = -1;
-        bool chunked = false;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray &line = lines.at(i);
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0)
-                continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "content-length") {
-                contentLength = value.toLongLong(&numeric);
-                if (!numeric || contentLength < 0) {
-                    finish(Outcome::Malformed);
-                    return false;
-                }
-            } else if (name == "transfer-encoding") {
-                chunked = value.toLower().contains("chunked");
-            }
-        }
-        if (m_status == 204 || m_status == 304 || contentLength == 0) {
-            m_stage = Stage::Done;
-        } else if (chunked) {
-            m_stage = Stage::ChunkSize;
-        } else if (contentLength > 0) {
-            if (contentLength > m_limits.maxBodyBytes) {
-                finish(Outcome::Oversized);
-                return false;
-            }
-            m_remaining = contentLength;
-            m_stage = Stage::SizedBody;
-        } else {
-            m_stage = Stage::BodyUntilClose;
-        }
-    }
-    return parseBody();
-}
-
-bool AccountRequest::takeLine(QByteArray *line)
-{
-    const qsizetype end = m_pending.indexOf('\n');
-    if (end < 0)
-        return false;
-    *line = m_pending.left(end).trimmed();
-    m_pending.remove(0, end + 1);
-    return true;
-}
-
-bool AccountRequest::parseBody()
-{
-    while (true) {
-        switch (m_stage) {
-        case Stage::Head:
-            return true;
-        case Stage::Done:
-            finish(Outcome::Answered);
-            return false;
-        case Stage::SizedBody:
-        case Stage::ChunkData: {
-            const qint64 take = std::min<qint64>(m_remaining, m_pending.size());
-            m_answerBody += m_pending.left(take);
-            m_pending.remove(0, take);
-            m_remaining -= take;
-            if (m_remaining > 0)
-                return true;
-            m_stage = m_stage == Stage::SizedBody ? Stage::Done : Stage::ChunkEnd;
-            break;
-        }
-        case Stage::ChunkSize: {
-            QByteArray line;
-            if (!takeLine(&line)) {
-                if (m_pending.size() <= kMaxChunkLineBytes)
-                    return true;
-                finish(Outcome::Malformed);
-                return false;
-            }
-            bool numeric = false;
-            const qsizetype extension = line.indexOf(';');
-            const qint64 size = (extension < 0 ? line : line.left(extension)).trimmed().toLongLong(&numeric, 16);
-            if (!numeric || size < 0) {
-                finish(Outcome::Malformed);
-                return false;
-            }
-            if (size > m_limits.maxBodyBytes - m_answerBody.size()) {
-                finish(Outcome::Oversized);
-                return false;
-            }
-            m_remaining = size;
-            m_stage = size == 0 ? Stage::Trailer : Stage::ChunkData;
-            break;
-        }
-        case Stage::ChunkEnd: {
-            QByteArray line;
-            if (!takeLine(&line))
-                return true;
-            if (!line.isEmpty()) {
-                finish(Outcome::Malformed);
-                return false;
-            }
-            m_stage = Stage::ChunkSize;
-            break;
-        }
-        case Stage::Trailer: {
-            QByteArray line;
-            if (!takeLine(&line)) {
-                if (m_pending.size() <= m_limits.maxHeadBytes)
-                    return true;
-                finish(Outcome::Oversized);
-                return false;
-            }
-            if (line.isEmpty())
-                m_stage = Stage::Done;
-            break;
-        }
-        case Stage::BodyUntilClose:
-            m_answerBody += m_pending;
-            m_pending.clear();
-            if (m_answerBody.size() <= m_limits.maxBodyBytes)
-                return true;
+        const CURLcode result = message->data.result;
+        long status = 0;
+        long proxyStatus = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+        const bool proxied = m_proxy.kind != ProxyDecision::Kind::Direct;
+        if (result == CURLE_OK) {
+            finish(Outcome::Answered, static_cast<int>(status));
+        } else if (m_oversized || result == CURLE_FILESIZE_EXCEEDED) {
             finish(Outcome::Oversized);
-            return false;
+        } else if (proxied && proxyStatus >= 300) {
+            finish(Outcome::ProxyRefused, static_cast<int>(proxyStatus));
+        } else if (result == CURLE_OPERATION_TIMEDOUT) {
+            finish(Outcome::TimedOut);
+        } else if (result == CURLE_COULDNT_RESOLVE_PROXY || (proxied && result == CURLE_COULDNT_CONNECT)) {
+            finish(Outcome::ProxyUnreachable);
+        } else if (result == CURLE_WEIRD_SERVER_REPLY || result == CURLE_UNSUPPORTED_PROTOCOL) {
+            // The scheme was checked before: what curl does not take here is the answer.
+            finish(Outcome::Malformed);
+        } else {
+            finish(Outcome::Unreachable);
         }
+        return;
     }
 }
 
-void AccountRequest::finish(Outcome outcome)
+void AccountRequest::finishLater(Outcome outcome)
+{
+    // Reported from the event loop, like every other outcome.
+    QMetaObject::invokeMethod(
+        this, [this, outcome] { finish(outcome); }, Qt::QueuedConnection);
+}
+
+void AccountRequest::finish(Outcome outcome, int status)
 {
     if (m_reported)
         return;
     m_reported = true;
-    m_deadline.stop();
-    m_stage = Stage::Done;
-    m_socket->disconnect(this);
-    m_socket->abort();
-    if (outcome == Outcome::Answered)
-        emit finished(outcome, m_status, m_answerBody);
-    else
-        emit finished(outcome, 0, QByteArray());
+    release();
+    const bool answered = outcome == Outcome::Answered;
+    emit finished(outcome, answered || outcome == Outcome::ProxyRefused ? status : 0,
+                  answered ? m_answerBody : QByteArray());
+    vamu::platform::wipe(m_answerBody);
+}
+
+void AccountRequest::release()
+{
+    m_curlTimer.stop();
+    for (auto &[socket, entry] : m_watches) {
+        dropNotifier(entry.read);
+        dropNotifier(entry.write);
+    }
+    m_watches.clear();
+    if (m_multi && m_easy)
+        curl_multi_remove_handle(m_multi, m_easy);
+    if (m_easy)
+        curl_easy_cleanup(m_easy);
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+    m_easy = nullptr;
+    m_multi = nullptr;
+    for (curl_slist *item = m_headerList; item; item = item->next)
+        explicit_bzero(item->data, std::strlen(item->data));
+    curl_slist_free_all(m_headerList);
+    m_headerList = nullptr;
 }
 
 } // namespace orva::sender

@@ -91,20 +91,26 @@ QUrl relaySocketUrl(const QUrl &relayUrl)
     return url;
 }
 
-QString unsafeUrlReason(const QUrl &url)
+bool isLoopbackHost(const QString &host)
+{
+    const QHostAddress address(host);
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+           || (!address.isNull() && address.isLoopback());
+}
+
+AddressFault addressFault(const QUrl &url, AddressUse use)
 {
     if (!url.isValid() || url.host().isEmpty())
-        return QStringLiteral("not a usable address: %1").arg(url.toDisplayString());
+        return AddressFault::Unusable;
     const QString scheme = url.scheme();
-    if (scheme == QLatin1String("https") || scheme == QLatin1String("wss"))
-        return {};
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("ws")) {
-        const QHostAddress host(url.host());
-        if (url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback()))
-            return {};
-        return QStringLiteral("%1 is not encrypted and not on this PC").arg(url.toDisplayString());
-    }
-    return QStringLiteral("unsupported scheme: %1").arg(url.toDisplayString());
+    const bool encrypted = scheme == QLatin1String("https")
+                           || (use == AddressUse::Relay && scheme == QLatin1String("wss"));
+    const bool plain = scheme == QLatin1String("http") || (use == AddressUse::Relay && scheme == QLatin1String("ws"));
+    if (encrypted)
+        return AddressFault::None;
+    if (plain)
+        return isLoopbackHost(url.host()) ? AddressFault::None : AddressFault::NotEncrypted;
+    return AddressFault::WrongScheme;
 }
 
 qint64 integerMember(const QJsonObject &object, const char *name, qint64 fallback)

@@ -33,11 +33,24 @@ QString plainText(const QString &text, int length);
 // runs collapsed, trimmed, at most 40 characters.
 QString deviceName(const QString &sourceName);
 
-// The relay's device socket: ws for an http or ws relay, wss otherwise; path "/ws", query "device=1".
+// The relay's device socket: ws for an http or ws relay, wss for an https or wss one; path
+// "/ws", query "device=1". Only for a relay address that addressFault() lets through.
 QUrl relaySocketUrl(const QUrl &relayUrl);
-// The device key and tickets are bearer secrets: they may only travel encrypted, or in the
-// clear to a service on this very PC. Empty when the URL may carry them, else the reason.
-QString unsafeUrlReason(const QUrl &url);
+
+// The device key and tickets are bearer secrets: they travel only encrypted, or in the clear
+// to a service on this very PC, and only in the one protocol each address is for. The
+// account address is https (http to this PC); the relay address is https or wss (http or ws
+// to this PC). Anything else is refused before a byte is sent.
+enum class AddressUse { Account, Relay };
+enum class AddressFault {
+    None,
+    Unusable,     // no host, or not a URL at all
+    NotEncrypted, // http or ws to another computer
+    WrongScheme,  // a scheme the address is not for (wss:// as the account address, ftp://, ...)
+};
+AddressFault addressFault(const QUrl &url, AddressUse use);
+// Whether the host is this PC: "localhost" or a loopback address.
+bool isLoopbackHost(const QString &host);
 
 // An integer member of a peer's JSON object, truncated and bounded; fallback when the
 // member is absent or no number.

@@ -25,8 +25,8 @@ constexpr qint64 kDefaultRetryAfterSeconds = 60;
 // Replies are a few hundred bytes; a larger one is cut off and counts as no answer.
 constexpr qint64 kMaxReplyBytes = 256 * 1024;
 constexpr qint64 kMaxReplyHeadBytes = 16 * 1024;
-// The error code a request that ran out of time reports (it has no status).
-constexpr char kTimedOutCode[] = "timed out";
+constexpr int kProxyCredentialsNeeded = 407;
+constexpr int kProxyForbidden = 403;
 
 qint64 nowMs()
 {
@@ -128,6 +128,65 @@ QString OrvaLink::unreachableText() const
     return tr("ORVA 서버에 연결할 수 없습니다. 인터넷 연결을 확인하세요.");
 }
 
+QString OrvaLink::addressFaultText(AddressFault fault, const QUrl &url, AddressUse use) const
+{
+    const QString address = url.toDisplayString(QUrl::RemoveUserInfo);
+    QString reason;
+    switch (fault) {
+    case AddressFault::None:
+        return {};
+    case AddressFault::Unusable:
+        //: English: %1 is not a usable address
+        reason = tr("%1은(는) 쓸 수 있는 주소가 아닙니다").arg(address);
+        break;
+    case AddressFault::NotEncrypted:
+        //: English: %1 is not encrypted and not on this PC
+        reason = tr("%1은(는) 암호화되지 않았고 이 PC에 있지도 않습니다").arg(address);
+        break;
+    case AddressFault::WrongScheme:
+        //: English: %1: only %2 addresses can be used
+        reason = tr("%1: %2 주소만 쓸 수 있습니다")
+                     .arg(address, use == AddressUse::Account ? QStringLiteral("https") : QStringLiteral("https, wss"));
+        break;
+    }
+    if (use == AddressUse::Account) {
+        //: English: The ORVA server address is not safe for the device key: %1
+        return tr("ORVA 서버 주소가 기기 키를 보내기에 안전하지 않습니다: %1").arg(reason);
+    }
+    //: English: The ORVA relay address is not safe for the device: %1
+    return tr("ORVA 릴레이 주소가 이 기기에 안전하지 않습니다: %1").arg(reason);
+}
+
+QString OrvaLink::proxyRefusedText(const ProxyDecision::Choice &proxy, int status) const
+{
+    const QString name = ProxyDecision::displayName(proxy.proxy);
+    if (status <= 0) {
+        //: English: The proxy %1 refused the connection.
+        return tr("프록시 %1에서 연결을 거부했습니다.").arg(name);
+    }
+    QString reason = QString::number(status);
+    if (status == kProxyCredentialsNeeded) {
+        //: English: 407: credentials needed
+        reason = tr("407: 사용자 이름과 암호가 필요합니다");
+    } else if (status == kProxyForbidden) {
+        //: English: 403: not allowed
+        reason = tr("403: 허용되지 않습니다");
+    }
+    //: English: The proxy %1 refused the connection (%2).
+    return tr("프록시 %1에서 연결을 거부했습니다 (%2).").arg(name, reason);
+}
+
+QString OrvaLink::proxyUnreachableText(const ProxyDecision::Choice &proxy) const
+{
+    if (proxy.kind == ProxyDecision::Kind::Unusable) {
+        //: English: This program cannot use the proxy %1 (set in %2).
+        return tr("이 프로그램은 프록시 %1을(를) 쓸 수 없습니다 (%2에서 설정).")
+            .arg(proxy.proxy.toDisplayString(QUrl::RemoveUserInfo), proxy.variable);
+    }
+    //: English: Cannot reach the proxy %1. Check the proxy settings.
+    return tr("프록시 %1에 연결할 수 없습니다. 프록시 설정을 확인하세요.").arg(ProxyDecision::displayName(proxy.proxy));
+}
+
 void OrvaLink::start()
 {
     QString refusal;
@@ -172,15 +231,16 @@ QJsonObject OrvaLink::deviceInfo() const
 void OrvaLink::post(const QString &path, const QJsonObject &body, const QByteArray &bearer, PostCallback callback)
 {
     QPointer<OrvaLink> self(this);
-    // The key travels in the Authorization header: never to a host that is neither
-    // encrypted nor on this PC.
-    const QString unsafe = unsafeUrlReason(m_config.accountUrl);
-    if (!unsafe.isEmpty()) {
+    // The key travels in the Authorization header: only to an https address, or in the
+    // clear to this PC; no other scheme, whatever the address says.
+    const AddressFault fault = addressFault(m_config.accountUrl, AddressUse::Account);
+    if (fault != AddressFault::None) {
+        const QString text = addressFaultText(fault, m_config.accountUrl, AddressUse::Account);
         QMetaObject::invokeMethod(
             this,
-            [self, callback, unsafe] {
+            [self, callback, text] {
                 if (self)
-                    callback(-1, unsafe, {});
+                    callback(0, text, {});
             },
             Qt::QueuedConnection);
         return;
@@ -194,18 +254,43 @@ void OrvaLink::post(const QString &path, const QJsonObject &body, const QByteArr
     };
     if (!bearer.isEmpty())
         headers.append({"Authorization", QByteArrayLiteral("Bearer ") + bearer});
+    const ProxyDecision::Choice proxy = m_proxyDecision.choose(url);
     // Redirects are not followed: they would carry the bearer header wherever the server points.
-    auto *request = new AccountRequest(url, headers, QJsonDocument(body).toJson(QJsonDocument::Compact),
-                                       {m_config.requestTimeoutMs, kMaxReplyHeadBytes, kMaxReplyBytes}, this);
+    QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    auto *request = new AccountRequest(url, headers, text,
+                                       {m_config.requestTimeoutMs, kMaxReplyHeadBytes, kMaxReplyBytes}, proxy, this);
+    vamu::platform::wipe(text);
+    for (auto &header : headers)
+        vamu::platform::wipe(header.second);
     connect(request, &AccountRequest::finished, this,
-            [request, callback](AccountRequest::Outcome outcome, int status, const QByteArray &data) {
+            [this, request, callback, proxy, url](AccountRequest::Outcome outcome, int status, const QByteArray &data) {
                 request->deleteLater();
-                if (outcome == AccountRequest::Outcome::TimedOut) {
-                    callback(0, QLatin1String(kTimedOutCode), {});
+                using Outcome = AccountRequest::Outcome;
+                switch (outcome) {
+                case Outcome::Answered: {
+                    const QJsonObject object = QJsonDocument::fromJson(data).object();
+                    callback(status, object.value(QLatin1String("error")).toString(), object);
                     return;
                 }
-                const QJsonObject object = QJsonDocument::fromJson(data).object();
-                callback(status, object.value(QLatin1String("error")).toString(), object);
+                case Outcome::TimedOut:
+                    callback(0, timedOutText(), {});
+                    return;
+                case Outcome::ProxyRefused:
+                    callback(0, proxyRefusedText(proxy, status), {});
+                    return;
+                case Outcome::ProxyUnreachable:
+                    callback(0, proxyUnreachableText(proxy), {});
+                    return;
+                case Outcome::UnsafeAddress:
+                    callback(0, addressFaultText(addressFault(url, AddressUse::Account), url, AddressUse::Account), {});
+                    return;
+                case Outcome::Unreachable:
+                case Outcome::Oversized:
+                case Outcome::Malformed:
+                case Outcome::Unsendable:
+                    break;
+                }
+                callback(0, unreachableText(), {});
             });
     request->start();
 }
@@ -238,13 +323,8 @@ void OrvaLink::pair(const QString &pin)
 
 void OrvaLink::onPairReply(int status, const QString &errorCode, const QJsonObject &reply)
 {
-    if (status < 0) {
-        //: English: The ORVA server address is not safe for the device key: %1
-        failPairing(tr("ORVA 서버 주소가 기기 키를 보내기에 안전하지 않습니다: %1").arg(errorCode));
-        return;
-    }
-    if (status == 0) {
-        failPairing(errorCode == QLatin1String(kTimedOutCode) ? timedOutText() : unreachableText());
+    if (status == 0) { // no answer: the request says why
+        failPairing(errorCode);
         return;
     }
     if (status == 400 && errorCode == QLatin1String("format")) {
@@ -345,15 +425,15 @@ void OrvaLink::ensureTicket(bool force, std::function<void(bool)> callback)
         m_ticketPending = true;
         const QString sentKey = m_deviceKey;
         post(QStringLiteral("/api/pairing/ticket"), deviceInfo(), sentKey.toLatin1(),
-             [this, sentKey](int status, const QString &, const QJsonObject &reply) {
-                 onTicketReply(sentKey, status, reply);
+             [this, sentKey](int status, const QString &errorCode, const QJsonObject &reply) {
+                 onTicketReply(sentKey, status, errorCode, reply);
              });
         return;
     }
     callback(true);
 }
 
-void OrvaLink::onTicketReply(const QString &sentKey, int status, const QJsonObject &reply)
+void OrvaLink::onTicketReply(const QString &sentKey, int status, const QString &errorCode, const QJsonObject &reply)
 {
     m_ticketPending = false;
     const QList<std::function<void(bool)>> waiters = std::exchange(m_ticketWaiters, {});
@@ -373,12 +453,8 @@ void OrvaLink::onTicketReply(const QString &sentKey, int status, const QJsonObje
         ok = true;
     } else if (status == 401) {
         revoke();
-    } else if (status < 0) {
-        //: English: The ORVA server address is not safe for the device key: %1
-        m_lastError =
-            tr("ORVA 서버 주소가 기기 키를 보내기에 안전하지 않습니다: %1").arg(unsafeUrlReason(m_config.accountUrl));
     } else {
-        m_lastError = status == 0 ? unreachableText() : serverErrorText(QString::number(status));
+        m_lastError = status == 0 ? errorCode : serverErrorText(QString::number(status));
     }
     for (const auto &waiter : waiters)
         waiter(ok);

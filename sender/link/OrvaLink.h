@@ -1,7 +1,10 @@
 #pragma once
 
+#include "sender/link/LinkRules.h"
+#include "sender/link/ProxyDecision.h"
 #include "sender/link/ReconnectBackoff.h"
 
+#include <QAbstractSocket>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonObject>
@@ -103,6 +106,7 @@ signals:
     void trace(const QString &direction, const QString &text);
 
 private:
+    // status 0: no answer, and errorCode is the text that says why.
     using PostCallback = std::function<void(int status, const QString &errorCode, const QJsonObject &reply)>;
 
     // Account service (pairing, tickets, identity).
@@ -111,7 +115,7 @@ private:
     void onPairReply(int status, const QString &errorCode, const QJsonObject &reply);
     void failPairing(const QString &message);
     void ensureTicket(bool force, std::function<void(bool)> callback);
-    void onTicketReply(const QString &sentKey, int status, const QJsonObject &reply);
+    void onTicketReply(const QString &sentKey, int status, const QString &errorCode, const QJsonObject &reply);
     bool saveIdentity(QString *error);
     void clearIdentity();
     void unpair();
@@ -120,9 +124,20 @@ private:
     QString serverErrorText(const QString &detail) const;
     QString unreachableText() const;
     QString timedOutText() const;
+    QString addressFaultText(AddressFault fault, const QUrl &url, AddressUse use) const;
+    QString proxyRefusedText(const ProxyDecision::Choice &proxy, int status) const;
+    QString proxyUnreachableText(const ProxyDecision::Choice &proxy) const;
 
     // Relay socket.
     void open();
+    // Connection set-up: the proxy, and a second address family when the first is silent.
+    QWebSocket *dialRelay(int generation);
+    QWebSocket *makeRelaySocket(int generation, const QNetworkProxy &proxy);
+    void onRelayLookup(int generation, const QList<QHostAddress> &addresses);
+    void tryOtherFamily(int generation);
+    bool takeOtherFamily(QWebSocket *socket);
+    void dropOtherFamily();
+    void noteRelaySocketError(QAbstractSocket::SocketError error);
     void onSocketConnected();
     void onSocketLost();
     void closeSocket(bool sayBye);
@@ -170,6 +185,11 @@ private:
     bool m_closed = false;
 
     QWebSocket *m_socket = nullptr;
+    QWebSocket *m_otherFamilySocket = nullptr; // the second address family, while it races the first
+    QList<QHostAddress> m_relayAddresses;
+    bool m_otherFamilyDue = false;
+    ProxyDecision m_proxyDecision;
+    ProxyDecision::Choice m_relayProxy;
     bool m_connecting = false;
     int m_generation = 0;
     QRandomGenerator m_reconnectRandom;

@@ -21,12 +21,6 @@ constexpr qint64 kTicketRenewLeadMs = 600000;
 constexpr qint64 kTicketRenewLatestMs = 86400000;
 constexpr int kTraceLength = 400;
 constexpr int kMixerInputLength = 64;
-// Relay messages are small; previews go out, never in. A frame is bounded like a message,
-// else its announced length alone decides what the socket buffers.
-constexpr quint64 kMaxIncomingMessageBytes = 256 * 1024;
-// Whatever the relay sends, one turn of the event loop takes at most this much of it; a
-// frame is taken whole, so the largest one allowed (and its head) must fit.
-constexpr qint64 kSocketReadBufferBytes = qint64(kMaxIncomingMessageBytes) + 16;
 // What this PC may have queued for a relay that does not read (its pings' pongs pile up
 // here): past it the connection is dropped, not buffered for.
 constexpr qint64 kMaxOutgoingBacklogBytes = 1024 * 1024;
@@ -49,11 +43,10 @@ void OrvaLink::open()
     if (!isPaired() || m_closed || m_socket || m_connecting)
         return;
     // Tickets authorise the device: they never travel in the clear to another host.
-    const QString unsafe = unsafeUrlReason(relaySocketUrl(m_config.relayUrl));
-    if (!unsafe.isEmpty()) {
+    const AddressFault fault = addressFault(m_config.relayUrl, AddressUse::Relay);
+    if (fault != AddressFault::None) {
         m_reconnectTimer.stop();
-        //: English: The ORVA relay address is not safe for the device: %1
-        m_lastError = tr("ORVA 릴레이 주소가 이 기기에 안전하지 않습니다: %1").arg(unsafe);
+        m_lastError = addressFaultText(fault, m_config.relayUrl, AddressUse::Relay);
         setState(Offline);
         emit changed();
         return;
@@ -80,31 +73,13 @@ void OrvaLink::open()
         }
         refreshNetwork();
         startProbe();
-        auto *socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
-        socket->setMaxAllowedIncomingFrameSize(kMaxIncomingMessageBytes);
-        socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageBytes);
-        socket->setReadBufferSize(kSocketReadBufferBytes);
-        m_socket = socket;
-        connect(socket, &QWebSocket::connected, this, [this, socket, generation] {
-            if (isCurrent(generation, socket))
-                onSocketConnected();
-        });
-        connect(socket, &QWebSocket::textMessageReceived, this, [this, socket, generation](const QString &text) {
-            if (isCurrent(generation, socket))
-                handleMessage(text);
-        });
-        connect(socket, &QWebSocket::disconnected, this, [this, socket, generation] {
-            if (isCurrent(generation, socket))
-                onSocketLost();
-        });
-        connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                [this, socket, generation](QAbstractSocket::SocketError) {
-                    if (isCurrent(generation, socket) && socket->state() == QAbstractSocket::UnconnectedState)
-                        onSocketLost();
-                });
+        m_socket = dialRelay(generation);
+        if (!m_socket) {
+            m_connecting = false;
+            return;
+        }
         m_welcomeTimer.start(m_config.welcomeTimeoutMs);
         m_backlogTimer.start(kBacklogCheckMs);
-        socket->open(relaySocketUrl(m_config.relayUrl));
     });
 }
 
@@ -121,6 +96,7 @@ void OrvaLink::onSocketConnected()
 
 void OrvaLink::onSocketLost()
 {
+    dropOtherFamily();
     QWebSocket *socket = std::exchange(m_socket, nullptr);
     socket->disconnect(this);
     socket->deleteLater();
@@ -146,6 +122,7 @@ void OrvaLink::closeSocket(bool sayBye)
     m_reconnectTimer.stop();
     stopSocketTimers();
     m_connecting = false;
+    dropOtherFamily();
     if (QWebSocket *socket = std::exchange(m_socket, nullptr)) {
         socket->disconnect(this);
         if (sayBye && socket->state() == QAbstractSocket::ConnectedState) {

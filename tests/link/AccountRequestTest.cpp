@@ -66,15 +66,20 @@ TEST(AccountRequestTest, AnswersAreReadAsTheyArriveAndBounded)
          404, "{}"},
         {"no length: until the close", "HTTP/1.0 200 OK\r\n\r\nabc", true, Outcome::Answered, 200, "abc"},
         {"no body", "HTTP/1.1 204 No Content\r\n\r\n", false, Outcome::Answered, 204, ""},
+        {"bare line feeds", "HTTP/1.1 200 OK\nContent-Length: 2\n\n{}", false, Outcome::Answered, 200, "{}"},
+        {"a redirect is not followed",
+         "HTTP/1.1 307 Temporary Redirect\r\nLocation: /api/y\r\nContent-Length: 0\r\n\r\n", false, Outcome::Answered,
+         307, ""},
         {"a length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 1025\r\n\r\n", false, Outcome::Oversized, 0,
          ""},
-        {"a chunk past the limit", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n401\r\n", false,
-         Outcome::Oversized, 0, ""},
+        {"a chunk past the limit",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n401\r\n" + QByteArray(1025, 'x') + "\r\n0\r\n\r\n",
+         false, Outcome::Oversized, 0, ""},
         {"a body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"a\"", true, Outcome::Unreachable, 0, ""},
         {"a head past the limit", "HTTP/1.1 200 OK\r\nX: " + QByteArray(2000, 'a') + "\r\n\r\n", false,
          Outcome::Oversized, 0, ""},
         {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", false, Outcome::Malformed, 0, ""},
-        {"a bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false, Outcome::Malformed,
+        {"a bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false, Outcome::Unreachable,
          0, ""},
         {"closed without a word", "", true, Outcome::Unreachable, 0, ""},
         {"silent until the deadline", "", false, Outcome::TimedOut, 0, ""},
@@ -92,8 +97,27 @@ TEST(AccountRequestTest, AnswersAreReadAsTheyArriveAndBounded)
         EXPECT_EQ(finished[0][2].toByteArray(), c.body) << c.what;
         ASSERT_EQ(server.requests.size(), 1) << c.what;
         EXPECT_TRUE(server.requests[0].startsWith("POST /api/x HTTP/1.1\r\nHost: 127.0.0.1:")) << c.what;
-        EXPECT_TRUE(server.requests[0].contains("\r\nConnection: close\r\n")) << c.what;
     }
+}
+
+// The request layer itself speaks https, or http to this PC, and nothing else.
+TEST(AccountRequestTest, OnlyTheAccountSchemesAreSpoken)
+{
+    CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false);
+    const quint16 port = server.server.serverPort();
+    for (const QString &url : {QStringLiteral("wss://127.0.0.1:%1/api/x"), QStringLiteral("ws://127.0.0.1:%1/api/x"),
+                               QStringLiteral("ftp://127.0.0.1:%1/api/x"), QStringLiteral("gopher://127.0.0.1:%1/"),
+                               QStringLiteral("http://127.0.0.1.example:%1/api/x")}) {
+        AccountRequest request(QUrl(url.arg(port)), {{"Authorization", "Bearer dvk_secret"}}, "{}", {1000, 1024, 1024});
+        QSignalSpy finished(&request, &AccountRequest::finished);
+        request.start();
+        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); })) << url.toStdString();
+        EXPECT_EQ(finished[0][0].value<AccountRequest::Outcome>(), AccountRequest::Outcome::UnsafeAddress)
+            << url.toStdString();
+    }
+    waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(server.server.hasPendingConnections());
+    EXPECT_TRUE(server.requests.isEmpty());
 }
 
 // A line break in a header would let its value write further headers or a second request.

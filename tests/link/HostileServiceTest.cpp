@@ -55,7 +55,7 @@ TEST_F(HostileServiceTest, ATricklingTicketAnswerEndsAtTheDeadlineAndIsAskedAgai
     ASSERT_TRUE(
         waitUntil([&] { return countLines(QStringLiteral("^http in r\\d+ POST /api/pairing/ticket")) >= 3; }, 15000));
     EXPECT_NE(link->state(), OrvaLink::Online);
-    EXPECT_EQ(link->lastError(), kUnreachable);
+    EXPECT_EQ(link->lastError(), kTimedOut); // the ticket request says why, as the pair request does
     ASSERT_TRUE(mixer(QStringLiteral("reply ticket normal")));
     EXPECT_TRUE(waitForState(OrvaLink::Online, 10000));
 }

@@ -75,15 +75,36 @@ TEST(LinkRulesTest, AddressesThatMayCarryTheKey)
               QUrl(QStringLiteral("ws://127.0.0.1:8080/ws?device=1")));
     EXPECT_EQ(relaySocketUrl(QUrl(QStringLiteral("https://relay.example/"))),
               QUrl(QStringLiteral("wss://relay.example/ws?device=1")));
-    EXPECT_EQ(relaySocketUrl(QUrl(QStringLiteral("ftp://relay.example"))),
-              QUrl(QStringLiteral("wss://relay.example/ws?device=1")));
 
-    for (const char *safe : {"https://account.example", "wss://relay.example/ws", "http://127.0.0.1:1234",
-                             "http://[::1]:80", "ws://localhost:9/ws", "http://127.8.9.10"})
-        EXPECT_TRUE(unsafeUrlReason(QUrl(QLatin1String(safe))).isEmpty()) << safe;
-    for (const char *unsafe : {"http://account.example", "ws://192.168.1.2/ws", "http://10.0.0.1", "ftp://127.0.0.1",
-                               "http://127.0.0.1.example.com", "not a url", ""})
-        EXPECT_FALSE(unsafeUrlReason(QUrl(QLatin1String(unsafe))).isEmpty()) << unsafe;
+    using enum AddressFault;
+    const struct
+    {
+        const char *url;
+        AddressFault account;
+        AddressFault relay;
+    } cases[] = {
+        {"https://account.example", None, None},
+        {"wss://relay.example/ws", WrongScheme, None},
+        {"http://127.0.0.1:1234", None, None},
+        {"http://[::1]:80", None, None},
+        {"ws://localhost:9/ws", WrongScheme, None},
+        {"http://LocalHost:9", None, None},
+        {"http://127.8.9.10", None, None},
+        {"http://account.example", NotEncrypted, NotEncrypted},
+        {"ws://192.168.1.2/ws", WrongScheme, NotEncrypted},
+        {"http://10.0.0.1", NotEncrypted, NotEncrypted},
+        {"http://127.0.0.1.example.com", NotEncrypted, NotEncrypted},
+        {"ftp://127.0.0.1", WrongScheme, WrongScheme},
+        {"wss://127.0.0.1:443", WrongScheme, None},
+        {"file:///etc/passwd", Unusable, Unusable},
+        {"not a url", Unusable, Unusable},
+        {"", Unusable, Unusable},
+    };
+    for (const auto &c : cases) {
+        const QUrl url(QString::fromLatin1(c.url));
+        EXPECT_EQ(addressFault(url, AddressUse::Account), c.account) << c.url;
+        EXPECT_EQ(addressFault(url, AddressUse::Relay), c.relay) << c.url;
+    }
 }
 
 TEST(LinkRulesTest, NumbersFromPeers)

@@ -212,13 +212,19 @@ TEST_F(PairingTest, StoredIdentitiesFollowTheRules)
 
 TEST_F(PairingTest, PlainHttpToAnotherHostIsRefusedAndNothingIsSent)
 {
-    OrvaLink::Config unsafe = config();
-    unsafe.accountUrl = QUrl(QStringLiteral("http://192.0.2.1:%1").arg(service.accountUrl().port()));
-    makeLink(unsafe);
-    const PairOutcome outcome = pair(QStringLiteral("ABCD2345"));
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_TRUE(outcome.message.contains(QStringLiteral("http://192.0.2.1"))) << outcome.message.toStdString();
-    EXPECT_EQ(link->state(), OrvaLink::Unpaired);
+    // Also the account service's own port under a scheme that is not the account's.
+    for (const QString &address : {QStringLiteral("http://192.0.2.1:%1"), QStringLiteral("wss://127.0.0.1:%1"),
+                                   QStringLiteral("ws://localhost:%1")}) {
+        OrvaLink::Config unsafe = config();
+        unsafe.accountUrl = QUrl(address.arg(service.accountUrl().port()));
+        makeLink(unsafe);
+        service.skipOutput();
+        const PairOutcome outcome = pair(QStringLiteral("ABCD2345"));
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.message.contains(address.section(QLatin1Char(':'), 0, 1))) << outcome.message.toStdString();
+        EXPECT_EQ(link->state(), OrvaLink::Unpaired);
+        EXPECT_TRUE(service.noLineFor(QRegularExpression(QStringLiteral("^http in")), 300)) << address.toStdString();
+    }
 
     // A stored pairing with a relay that is neither encrypted nor local is not used.
     makeLink();
@@ -229,7 +235,7 @@ TEST_F(PairingTest, PlainHttpToAnotherHostIsRefusedAndNothingIsSent)
     makeLink(nullptr, unsafeRelay);
     service.skipOutput();
     link->start();
-    EXPECT_TRUE(link->lastError().contains(QStringLiteral("ws://192.0.2.1"))) << link->lastError().toStdString();
+    EXPECT_TRUE(link->lastError().contains(QStringLiteral("http://192.0.2.1"))) << link->lastError().toStdString();
     EXPECT_EQ(link->state(), OrvaLink::Offline);
     EXPECT_TRUE(service.noLineFor(QRegularExpression(QStringLiteral("^http in|^relay c\\d+ open")), 500))
         << service.lines().join(QLatin1Char('\n')).toStdString();

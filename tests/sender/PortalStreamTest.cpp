@@ -103,11 +103,13 @@ TEST_F(PortalStream, ScreenArrivesExactlyAndOnlyWhenItChanges)
     show(0);
     FrameLog log;
     startStream([&log](const CapturedFrame &frame) { log.add(frame); });
-    QThread::msleep(2500);
-    // A still screen: the one picture of the start, then nothing.
-    const int still = log.frames();
-    EXPECT_GE(still, 1);
-    EXPECT_LE(still, 2);
+    // A still screen: the pictures of the start (the compositor may redraw a few times while
+    // the new window settles), then nothing.
+    QThread::msleep(1500);
+    const int settled = log.frames();
+    EXPECT_GE(settled, 1);
+    QThread::msleep(1500);
+    EXPECT_EQ(log.frames(), settled) << "pictures kept coming from a still screen";
     ASSERT_EQ(log.first.size(), portal_pattern::kScreen);
     const auto comparison = portal_pattern::compare(log.first.convertToFormat(QImage::Format_RGB32),
                                                     QRect(QPoint(0, 0), portal_pattern::kScreen), 0);

@@ -341,6 +341,50 @@
         <source>ORVA가 이 PC를 골랐지만 보내기를 시작할 수 없습니다: %1</source>
         <translation>ORVA hat diesen PC ausgewählt, aber das Senden kann nicht starten: %1</translation>
     </message>
+    <message>
+        <source>%1은(는) 쓸 수 있는 주소가 아닙니다</source>
+        <translation>%1 ist keine verwendbare Adresse</translation>
+    </message>
+    <message>
+        <source>%1은(는) 암호화되지 않았고 이 PC에 있지도 않습니다</source>
+        <translation>%1 ist nicht verschlüsselt und liegt nicht auf diesem PC</translation>
+    </message>
+    <message>
+        <source>%1: %2 주소만 쓸 수 있습니다</source>
+        <translation>%1: Nur %2-Adressen sind möglich</translation>
+    </message>
+    <message>
+        <source>ORVA 서버 주소가 기기 키를 보내기에 안전하지 않습니다: %1</source>
+        <translation>Die Adresse des ORVA-Servers ist für den Geräteschlüssel nicht sicher: %1</translation>
+    </message>
+    <message>
+        <source>ORVA 릴레이 주소가 이 기기에 안전하지 않습니다: %1</source>
+        <translation>Die Adresse des ORVA-Relays ist für dieses Gerät nicht sicher: %1</translation>
+    </message>
+    <message>
+        <source>프록시 %1에서 연결을 거부했습니다.</source>
+        <translation>Der Proxy %1 hat die Verbindung abgelehnt.</translation>
+    </message>
+    <message>
+        <source>407: 사용자 이름과 암호가 필요합니다</source>
+        <translation>407: Anmeldedaten erforderlich</translation>
+    </message>
+    <message>
+        <source>403: 허용되지 않습니다</source>
+        <translation>403: nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>프록시 %1에서 연결을 거부했습니다 (%2).</source>
+        <translation>Der Proxy %1 hat die Verbindung abgelehnt (%2).</translation>
+    </message>
+    <message>
+        <source>이 프로그램은 프록시 %1을(를) 쓸 수 없습니다 (%2에서 설정).</source>
+        <translation>Dieses Programm kann den Proxy %1 nicht verwenden (festgelegt in %2).</translation>
+    </message>
+    <message>
+        <source>프록시 %1에 연결할 수 없습니다. 프록시 설정을 확인하세요.</source>
+        <translation>Der Proxy %1 ist nicht erreichbar. Prüfen Sie die Proxy-Einstellungen.</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::SenderSettings</name>

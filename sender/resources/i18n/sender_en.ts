@@ -341,6 +341,50 @@
         <source>ORVA가 이 PC를 골랐지만 보내기를 시작할 수 없습니다: %1</source>
         <translation>ORVA chose this PC, but sending cannot start: %1</translation>
     </message>
+    <message>
+        <source>%1은(는) 쓸 수 있는 주소가 아닙니다</source>
+        <translation>%1 is not a usable address</translation>
+    </message>
+    <message>
+        <source>%1은(는) 암호화되지 않았고 이 PC에 있지도 않습니다</source>
+        <translation>%1 is not encrypted and not on this PC</translation>
+    </message>
+    <message>
+        <source>%1: %2 주소만 쓸 수 있습니다</source>
+        <translation>%1: only %2 addresses can be used</translation>
+    </message>
+    <message>
+        <source>ORVA 서버 주소가 기기 키를 보내기에 안전하지 않습니다: %1</source>
+        <translation>The ORVA server address is not safe for the device key: %1</translation>
+    </message>
+    <message>
+        <source>ORVA 릴레이 주소가 이 기기에 안전하지 않습니다: %1</source>
+        <translation>The ORVA relay address is not safe for the device: %1</translation>
+    </message>
+    <message>
+        <source>프록시 %1에서 연결을 거부했습니다.</source>
+        <translation>The proxy %1 refused the connection.</translation>
+    </message>
+    <message>
+        <source>407: 사용자 이름과 암호가 필요합니다</source>
+        <translation>407: credentials needed</translation>
+    </message>
+    <message>
+        <source>403: 허용되지 않습니다</source>
+        <translation>403: not allowed</translation>
+    </message>
+    <message>
+        <source>프록시 %1에서 연결을 거부했습니다 (%2).</source>
+        <translation>The proxy %1 refused the connection (%2).</translation>
+    </message>
+    <message>
+        <source>이 프로그램은 프록시 %1을(를) 쓸 수 없습니다 (%2에서 설정).</source>
+        <translation>This program cannot use the proxy %1 (set in %2).</translation>
+    </message>
+    <message>
+        <source>프록시 %1에 연결할 수 없습니다. 프록시 설정을 확인하세요.</source>
+        <translation>Cannot reach the proxy %1. Check the proxy settings.</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::SenderSettings</name>

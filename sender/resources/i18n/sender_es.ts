@@ -341,6 +341,50 @@
         <source>ORVA가 이 PC를 골랐지만 보내기를 시작할 수 없습니다: %1</source>
         <translation>ORVA ha elegido este PC, pero no se puede iniciar el envío: %1</translation>
     </message>
+    <message>
+        <source>%1은(는) 쓸 수 있는 주소가 아닙니다</source>
+        <translation>%1 no es una dirección válida</translation>
+    </message>
+    <message>
+        <source>%1은(는) 암호화되지 않았고 이 PC에 있지도 않습니다</source>
+        <translation>%1 no está cifrada y no está en este PC</translation>
+    </message>
+    <message>
+        <source>%1: %2 주소만 쓸 수 있습니다</source>
+        <translation>%1: solo se pueden usar direcciones %2</translation>
+    </message>
+    <message>
+        <source>ORVA 서버 주소가 기기 키를 보내기에 안전하지 않습니다: %1</source>
+        <translation>La dirección del servidor de ORVA no es segura para la clave del dispositivo: %1</translation>
+    </message>
+    <message>
+        <source>ORVA 릴레이 주소가 이 기기에 안전하지 않습니다: %1</source>
+        <translation>La dirección del relé de ORVA no es segura para este dispositivo: %1</translation>
+    </message>
+    <message>
+        <source>프록시 %1에서 연결을 거부했습니다.</source>
+        <translation>El proxy %1 rechazó la conexión.</translation>
+    </message>
+    <message>
+        <source>407: 사용자 이름과 암호가 필요합니다</source>
+        <translation>407: se necesitan credenciales</translation>
+    </message>
+    <message>
+        <source>403: 허용되지 않습니다</source>
+        <translation>403: no permitido</translation>
+    </message>
+    <message>
+        <source>프록시 %1에서 연결을 거부했습니다 (%2).</source>
+        <translation>El proxy %1 rechazó la conexión (%2).</translation>
+    </message>
+    <message>
+        <source>이 프로그램은 프록시 %1을(를) 쓸 수 없습니다 (%2에서 설정).</source>
+        <translation>Este programa no puede usar el proxy %1 (definido en %2).</translation>
+    </message>
+    <message>
+        <source>프록시 %1에 연결할 수 없습니다. 프록시 설정을 확인하세요.</source>
+        <translation>No se puede conectar con el proxy %1. Compruebe la configuración del proxy.</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::SenderSettings</name>

@@ -341,6 +341,50 @@
         <source>ORVA가 이 PC를 골랐지만 보내기를 시작할 수 없습니다: %1</source>
         <translation>ORVA 选中了此电脑，但无法开始发送：%1</translation>
     </message>
+    <message>
+        <source>%1은(는) 쓸 수 있는 주소가 아닙니다</source>
+        <translation>%1 不是可用的地址</translation>
+    </message>
+    <message>
+        <source>%1은(는) 암호화되지 않았고 이 PC에 있지도 않습니다</source>
+        <translation>%1 未加密，也不在这台电脑上</translation>
+    </message>
+    <message>
+        <source>%1: %2 주소만 쓸 수 있습니다</source>
+        <translation>%1：只能使用 %2 地址</translation>
+    </message>
+    <message>
+        <source>ORVA 서버 주소가 기기 키를 보내기에 안전하지 않습니다: %1</source>
+        <translation>ORVA 服务器地址不够安全，不能发送设备密钥：%1</translation>
+    </message>
+    <message>
+        <source>ORVA 릴레이 주소가 이 기기에 안전하지 않습니다: %1</source>
+        <translation>ORVA 中继地址对此设备不安全：%1</translation>
+    </message>
+    <message>
+        <source>프록시 %1에서 연결을 거부했습니다.</source>
+        <translation>代理 %1 拒绝了连接。</translation>
+    </message>
+    <message>
+        <source>407: 사용자 이름과 암호가 필요합니다</source>
+        <translation>407：需要凭据</translation>
+    </message>
+    <message>
+        <source>403: 허용되지 않습니다</source>
+        <translation>403：不允许</translation>
+    </message>
+    <message>
+        <source>프록시 %1에서 연결을 거부했습니다 (%2).</source>
+        <translation>代理 %1 拒绝了连接（%2）。</translation>
+    </message>
+    <message>
+        <source>이 프로그램은 프록시 %1을(를) 쓸 수 없습니다 (%2에서 설정).</source>
+        <translation>本程序无法使用代理 %1（在 %2 中设置）。</translation>
+    </message>
+    <message>
+        <source>프록시 %1에 연결할 수 없습니다. 프록시 설정을 확인하세요.</source>
+        <translation>无法连接代理 %1。请检查代理设置。</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::SenderSettings</name>
