@@ -58,7 +58,8 @@ std::optional<CaptureTarget> checkedTarget(const QString &text, const CaptureTar
 std::optional<QString> checkedName(const QString &typed, QString *error)
 {
     const QString name = typed.trimmed();
-    const bool control = std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    const bool control = std::any_of(name.begin(), name.end(),
+                                     [](QChar c) { return c.category() == QChar::Other_Control; });
     if (control || name.size() > kMaxNameLength) {
         *error = invalidOptionValueText(option::kName, typed)
                  + QStringLiteral(" (at most %1 characters, no control characters)").arg(kMaxNameLength);

@@ -78,7 +78,9 @@ QJsonObject statusObject(const SenderCore &core, const OrvaLink *link, const Sta
     return {
         {QStringLiteral("sending"), status.sending},
         {QStringLiteral("target"), targetToString(settings.target)},
-        {QStringLiteral("name"), status.sending ? core.sendingName() : effectiveSourceName(settings)},
+        {QStringLiteral("name"), effectiveSourceName(settings)},
+        // How receivers list it: with the host name, and another one when the name was taken.
+        {QStringLiteral("omtName"), status.sending ? QJsonValue(core.omtName()) : QJsonValue()},
         {QStringLiteral("size"), size.isEmpty() ? QJsonValue() : QJsonValue(size)},
         {QStringLiteral("fps"), qRound(status.fps * 10.0) / 10.0},
         {QStringLiteral("chosenFps"), settings.fps},
@@ -86,6 +88,7 @@ QJsonObject statusObject(const SenderCore &core, const OrvaLink *link, const Sta
         {QStringLiteral("tally"),
          QJsonObject{{QStringLiteral("program"), status.onProgram}, {QStringLiteral("preview"), status.onPreview}}},
         {QStringLiteral("link"), linkStateName(link)},
+        {QStringLiteral("account"), link && link->isPaired() ? QJsonValue(link->accountLabel()) : QJsonValue()},
         {QStringLiteral("dnssd"), announcementName(status.announcement)},
         {QStringLiteral("dnssdText"), status.announcementText},
         {QStringLiteral("problem"), currentProblem(status, link, problems)},

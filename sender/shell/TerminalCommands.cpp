@@ -103,7 +103,8 @@ int pairing(TerminalCommand command, const TerminalContext &context)
     core.applySettings(context.stored);
     const OrvaLink::Config config = linkConfigFromOptions(context.parser);
     const TerminalOutcome outcome = command == TerminalCommand::Pair
-                                        ? pairFromTerminal(core, config, context.parser.value(QLatin1String(option::kPair)))
+                                        ? pairFromTerminal(core, config,
+                                                           context.parser.value(QLatin1String(option::kPair)))
                                         : unpairFromTerminal(core, config);
     if (!outcome.ok) {
         printLine(stderr, outcome.line);
@@ -150,8 +151,8 @@ std::optional<TerminalCommand> terminalCommandFromOptions(const QCommandLinePars
         if (!isSet(parser, candidate.name))
             continue;
         if (found != TerminalCommand::None) {
-            *error = QStringLiteral("--%1 and --%2 cannot be given together")
-                         .arg(foundName, QLatin1String(candidate.name));
+            *error =
+                QStringLiteral("--%1 and --%2 cannot be given together").arg(foundName, QLatin1String(candidate.name));
             return std::nullopt;
         }
         found = candidate.command;
@@ -162,7 +163,8 @@ std::optional<TerminalCommand> terminalCommandFromOptions(const QCommandLinePars
         return std::nullopt;
     }
     if (found == TerminalCommand::Save && !anyChoiceSet(parser)) {
-        *error = QStringLiteral("--save stores --target, --name, --fps, --sound, --no-sound or --resolution: none is given");
+        *error = QStringLiteral(
+            "--save stores --target, --name, --fps, --sound, --no-sound or --resolution: none is given");
         return std::nullopt;
     }
     if (found != TerminalCommand::None && found != TerminalCommand::Save && anyChoiceSet(parser)) {

@@ -43,7 +43,7 @@ struct TerminalContext
 {
     const QCommandLineParser &parser;
     SingleInstance &instance;
-    QSettings *store; // none for --status
+    QSettings *store;      // none for --status
     SenderSettings stored; // as loaded
     RunChoices choices;    // checked already
     CaptureTargetLists lists;

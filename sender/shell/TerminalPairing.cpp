@@ -56,7 +56,7 @@ TerminalOutcome unpairFromTerminal(SenderCore &core, const OrvaLink::Config &con
     QTimer::singleShot(config.requestTimeoutMs + kMarginMs, &loop, &QEventLoop::quit);
     loop.exec();
     link.shutdown();
-    return {true, QStringLiteral("the pairing with ORVA is forgotten")};
+    return {true, QStringLiteral("the pairing with ORVA is forgotten on this PC")};
 }
 
 } // namespace orva::sender
