@@ -156,8 +156,9 @@ TEST_F(SingleInstanceTest, StartThatLosesTheLockWaitsForTheHolder)
         EXPECT_EQ(later.handOverOrListen({"late-1", {}}), holderListens);
         EXPECT_EQ(later.isListening(), !holderListens);
         holder.join();
-        if (holderListens)
+        if (holderListens) {
             EXPECT_EQ(heard, "show startup-id=late-1\n");
+        }
     }
 }
 

@@ -52,11 +52,11 @@ public:
         for (int waited = 0; waited < timeoutMs; waited += 20) {
             while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
                 if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                    const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
-                    if (message->type == m_begin)
+                    const auto *client = reinterpret_cast<xcb_client_message_event_t *>(event);
+                    if (client->type == m_begin)
                         m_pending.clear();
-                    if (message->type == m_begin || message->type == m_more) {
-                        const char *bytes = reinterpret_cast<const char *>(message->data.data8);
+                    if (client->type == m_begin || client->type == m_more) {
+                        const char *bytes = reinterpret_cast<const char *>(client->data.data8);
                         const QByteArray piece(bytes, qsizetype(qstrnlen(bytes, 20)));
                         m_pending += piece;
                         if (piece.size() < 20)
