@@ -103,7 +103,7 @@ QList<const QWidget *> WindowFit::visibleRows() const
     return rows;
 }
 
-QSize WindowFit::neededSize() const
+QSize WindowFit::neededSize()
 {
     QWidget *contents = m_area->widget();
     if (QLayout *layout = contents->layout())
@@ -112,7 +112,8 @@ QSize WindowFit::neededSize() const
     int height = hint.height();
     if (contents->hasHeightForWidth())
         height = std::max(height, contents->heightForWidth(hint.width()));
-    return {hint.width(), height};
+    m_need = {hint.width(), height};
+    return m_need;
 }
 
 QMargins WindowFit::frameMargins() const
@@ -185,7 +186,7 @@ void WindowFit::setWindowSize(const QSize &size)
 // that narrows the contents until they wrap taller and need it.
 void WindowFit::updateScrollBar()
 {
-    const bool scrolls = m_fittedFor.height() > m_window->height();
+    const bool scrolls = m_need.height() > m_window->height();
     m_area->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 

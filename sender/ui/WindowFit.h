@@ -44,7 +44,8 @@ private:
     void runScheduled();
     void growForContents();
     void bringBackOnScreen();
-    QSize neededSize() const;
+    // What the contents ask for now (kept as the last need).
+    QSize neededSize();
     QSize largestSize() const;
     void setWindowSize(const QSize &size);
     void updateScrollBar();
@@ -66,6 +67,7 @@ private:
     QSize m_givenSize;
     // What the contents needed when the window was last fitted or grown for them.
     QSize m_fittedFor;
+    QSize m_need;
     QList<const QWidget *> m_rows;
 };
 
