@@ -16,9 +16,10 @@ namespace orva::sender {
 
 namespace {
 
-// The program's settings are a few hundred bytes; a file of more is not one of its files,
-// and reading it must cost no more than this.
-constexpr qint64 kMaxSettingsBytes = 1 << 20;
+// The program's settings are a few hundred bytes, and a stored value far too long is cut
+// when it is loaded; a file beyond this is not one of its files, and reading it must cost
+// no more than this.
+constexpr qint64 kMaxSettingsBytes = 16 << 20;
 
 // The whole file, or false with why not (too large, a read error).
 bool readBounded(int fd, QByteArray *contents, QString *why)

@@ -292,8 +292,8 @@ TEST(SettingsStore, FileThatCannotBeReadIsLeftAsItIs)
          "not a settings file"},
         {"half-written, cut inside a character", [&] { return put("[General]\nfps=60\nname=\xec\x8a\xa4\xed\x8a"); },
          "not a settings file"},
-        {"too large", [&] { return put(QByteArray("name=") + QByteArray(2 << 20, 'a') + '\n'); },
-         "it is larger than a settings file (over 1048576 bytes)"},
+        {"too large", [&] { return put(QByteArray("name=") + QByteArray(17 << 20, 'a') + '\n'); },
+         "it is larger than a settings file (over 16777216 bytes)"},
         {"folder open to all",
          [&] {
              QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("name"), QStringLiteral("Stage"));
