@@ -220,8 +220,8 @@ SingleInstance::HandOver SingleInstance::handOver(const StartupActivation &activ
 
 void SingleInstance::listen()
 {
-    // Only the lock's holder gets here: a socket file left by a crashed instance must not
-    // block it.
+    // Only the lock's holder gets here (or, where no lock can be had, a start that found
+    // nobody listening): a socket file left by a crashed instance must not block it.
     QLocalServer::removeServer(m_path);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
