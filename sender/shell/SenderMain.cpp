@@ -12,6 +12,7 @@
 #include "sender/shell/QuitOnSignal.h"
 #include "sender/shell/SingleInstance.h"
 #include "sender/shell/TrayController.h"
+#include "sender/shell/WindowActivation.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/core/SettingsStore.h"
 #include "sender/shell/StatusLog.h"
@@ -64,6 +65,8 @@ void startSendingAtLaunch(SenderCore &core)
 
 int runSender(int argc, char **argv)
 {
+    // Before the application object, which takes the X11 startup id away.
+    const StartupActivation launch = StartupActivation::fromEnvironment();
     applyApplicationIdentity();
     const bool headless = chooseHeadlessPlatform();
 
@@ -100,7 +103,7 @@ int runSender(int argc, char **argv)
 
     // A second start only brings the running sender's window forward.
     SingleInstance instance;
-    if (instance.handOverOrListen())
+    if (instance.handOverOrListen(launch))
         return 0;
 
     SettingsStore store;
@@ -145,14 +148,11 @@ int runSender(int argc, char **argv)
     const bool trayAvailable = tray.isTrayAvailable();
     if (window && !trayAvailable)
         qInfo("ORVA Riradi Dezuro: no system tray, closing the window quits");
-    const auto showWindow = [&window] {
-        if (!window)
-            return;
-        window->show();
-        window->raise();
-        window->activateWindow();
+    const auto showWindow = [&window](const StartupActivation &activation) {
+        if (window)
+            bringWindowForward(*window, activation);
     };
-    QObject::connect(&tray, &TrayController::openRequested, &app, showWindow);
+    QObject::connect(&tray, &TrayController::openRequested, &app, [&showWindow] { showWindow({}); });
     QObject::connect(&tray, &TrayController::quitRequested, &app, &quitApplication);
     QObject::connect(&tray, &TrayController::toggleSendingRequested, &app, [&window, &core] {
         if (window)
@@ -204,8 +204,9 @@ int runSender(int argc, char **argv)
     const bool trayOnly = (parser.isSet(QLatin1String(option::kAutostart))
                            || parser.isSet(QLatin1String(option::kMinimized)))
                           && trayAvailable;
+    // Qt itself gives this start's own launch notification to the window it shows first.
     if (!trayOnly)
-        showWindow();
+        showWindow({});
     if (window && grab)
         grabWindowLater(*window, parser.value(QLatin1String(option::kGrab)));
 

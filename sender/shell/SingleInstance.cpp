@@ -7,11 +7,15 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +25,49 @@ namespace orva::sender {
 namespace {
 
 constexpr int kHandOverMs = 300;
-const QByteArray kShowRequest = QByteArrayLiteral("show\n");
-// A client gets one read; nobody sends more than the request.
-constexpr qint64 kMaxRequestBytes = 64;
-// A client that connects and says nothing gives its connection back after this.
+// How long a start that lost the lock waits for the holder to listen: the holder listens
+// right after taking it, but a loaded machine can take its time over that.
+constexpr int kHolderStartMs = 5000;
+constexpr int kRetryMs = 20;
+// "show", then optionally " startup-id=" and " activation-token=" with their values, then
+// a line end. Nothing longer is read.
+constexpr qint64 kMaxRequestBytes = 512;
+// A client that connects and does not finish its request gives its connection back after
+// this; what it said by then is its request.
 constexpr int kSilentClientMs = 2000;
+constexpr char kStartupIdField[] = "startup-id=";
+constexpr char kActivationTokenField[] = "activation-token=";
+
+QByteArray showRequest(const StartupActivation &activation)
+{
+    QByteArray request = QByteArrayLiteral("show");
+    if (StartupActivation::isAcceptable(activation.startupId))
+        request += ' ' + QByteArray(kStartupIdField) + activation.startupId;
+    if (StartupActivation::isAcceptable(activation.activationToken))
+        request += ' ' + QByteArray(kActivationTokenField) + activation.activationToken;
+    return request + '\n';
+}
+
+// Anything after "show" that is not a field of ours, or a value that is not acceptable,
+// is ignored: the window still comes forward.
+StartupActivation activationFromRequest(const QByteArray &request)
+{
+    StartupActivation activation;
+    const QByteArray line = request.left(request.indexOf('\n'));
+    for (const QByteArray &field : line.split(' ')) {
+        QByteArray value;
+        if (field.startsWith(kStartupIdField)) {
+            value = field.mid(qsizetype(sizeof kStartupIdField - 1));
+            if (StartupActivation::isAcceptable(value))
+                activation.startupId = value;
+        } else if (field.startsWith(kActivationTokenField)) {
+            value = field.mid(qsizetype(sizeof kActivationTokenField - 1));
+            if (StartupActivation::isAcceptable(value))
+                activation.activationToken = value;
+        }
+    }
+    return activation;
+}
 
 // The other end of a connected local socket runs as this user. Anyone else who got hold
 // of the name (a shared folder, a name taken first) must be told nothing and trusted with
@@ -73,7 +115,11 @@ SingleInstance::SingleInstance(QString serverName, QObject *parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
 
 QString SingleInstance::defaultServerName()
 {
@@ -96,11 +142,60 @@ QString SingleInstance::serverPath(const QString &serverName)
     return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
-bool SingleInstance::handOverOrListen()
+bool SingleInstance::handOverOrListen(const StartupActivation &activation)
 {
     if (m_path.isEmpty())
         return false;
-    {
+    const Lock lock = takeLock();
+    switch (handOver(activation, lock == Lock::HeldElsewhere)) {
+    case HandOver::Done:
+        return true;
+    case HandOver::Refused:
+        return false;
+    case HandOver::NoAnswer:
+        break;
+    }
+    if (lock == Lock::HeldElsewhere && !tryLock()) {
+        // One runs, or is still starting, and holds the lock: a second must never run
+        // beside it, even when the first cannot be reached.
+        qWarning("ORVA Riradi Dezuro: already running, but the running one does not answer (%s)", qPrintable(m_path));
+        return true;
+    }
+    listen();
+    return false;
+}
+
+// The lock is the file's, and the system lets it go when the process ends however it
+// ends: a crash leaves nothing that keeps the next start out.
+SingleInstance::Lock SingleInstance::takeLock()
+{
+    const QByteArray lockPath = QFile::encodeName(m_path + QStringLiteral(".lock"));
+    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat info
+    {};
+    if (m_lockFd < 0 || ::fstat(m_lockFd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        qWarning("ORVA Riradi Dezuro: no single-instance lock %s: %s", lockPath.constData(),
+                 m_lockFd < 0 ? std::strerror(errno) : "not a file of this user");
+        if (m_lockFd >= 0)
+            ::close(m_lockFd);
+        m_lockFd = -1;
+        return Lock::Unavailable;
+    }
+    return tryLock() ? Lock::Taken : Lock::HeldElsewhere;
+}
+
+bool SingleInstance::tryLock()
+{
+    return m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// A start that lost the lock waits for the holder's socket; one that holds the lock still
+// looks once, for a listener that took the name without a lock.
+SingleInstance::HandOver SingleInstance::handOver(const StartupActivation &activation, bool waitForHolder)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
         QLocalSocket socket;
         socket.connectToServer(m_path, QIODevice::ReadWrite);
         if (socket.waitForConnected(kHandOverMs)) {
@@ -109,15 +204,24 @@ bool SingleInstance::handOverOrListen()
                 // Not ours to replace either: this start goes on without hand-over.
                 qWarning("ORVA Riradi Dezuro: no single-instance hand-over: %s is held by user %u, not this one",
                          qPrintable(m_path), unsigned(owner));
-                return false;
+                return HandOver::Refused;
             }
-            socket.write(kShowRequest);
+            socket.write(showRequest(activation));
             socket.waitForBytesWritten(kHandOverMs);
             qInfo("ORVA Riradi Dezuro: already running, the running one shows its window");
-            return true;
+            return HandOver::Done;
         }
+        // The holder ended before it listened: its place is free for this start.
+        if (!waitForHolder || waited.elapsed() >= kHolderStartMs || tryLock())
+            return HandOver::NoAnswer;
+        QThread::msleep(kRetryMs);
     }
-    // Nobody answered: a socket left by a crashed instance must not block this one.
+}
+
+void SingleInstance::listen()
+{
+    // Only the lock's holder gets here (or, where no lock can be had, a start that found
+    // nobody listening): a socket file left by a crashed instance must not block it.
     QLocalServer::removeServer(m_path);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -127,7 +231,6 @@ bool SingleInstance::handOverOrListen()
         delete m_server;
         m_server = nullptr;
     }
-    return false;
 }
 
 bool SingleInstance::isListening() const
@@ -146,25 +249,36 @@ void SingleInstance::acceptPending()
             continue;
         }
         socket->setReadBufferSize(kMaxRequestBytes);
-        // The first read decides; the connection ends after it whatever it said. One
-        // that never speaks is dropped when it disconnects.
+        // The request ends at its line end, at the client's end, at the size limit or when
+        // the client has taken too long; the connection ends with it whatever it said.
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            const QByteArray bytes = socket->read(kMaxRequestBytes);
-            socket->disconnect(this);
-            socket->abort();
-            socket->deleteLater();
-            if (bytes.startsWith("show")) {
-                if (m_showLog->admit())
-                    qInfo("ORVA Riradi Dezuro: another start asked for the window");
-                emit showRequested();
-            }
+            QByteArray request = socket->property("request").toByteArray();
+            request += socket->read(kMaxRequestBytes - request.size());
+            socket->setProperty("request", request);
+            if (request.contains('\n') || request.size() >= kMaxRequestBytes)
+                finishRequest(socket);
         });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(kSilentClientMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { finishRequest(socket); });
+        QTimer::singleShot(kSilentClientMs, socket, [this, socket] { finishRequest(socket); });
     }
+}
+
+void SingleInstance::finishRequest(QLocalSocket *socket)
+{
+    // The time-out may still come between the end and the socket's deletion.
+    if (socket->property("finished").toBool())
+        return;
+    socket->setProperty("finished", true);
+    QByteArray request = socket->property("request").toByteArray();
+    request += socket->read(kMaxRequestBytes - request.size());
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    if (!request.startsWith("show"))
+        return;
+    if (m_showLog->admit())
+        qInfo("ORVA Riradi Dezuro: another start asked for the window");
+    emit showRequested(activationFromRequest(request));
 }
 
 } // namespace orva::sender
