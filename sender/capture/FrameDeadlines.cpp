@@ -1,12 +1,10 @@
 #include "sender/capture/FrameDeadlines.h"
 
+#include "sender/core/RateGrid.h"
+
 #include <algorithm>
 
 namespace orva::sender {
-
-namespace {
-constexpr qint64 kNsPerSecond = 1'000'000'000;
-}
 
 FrameDeadlines::FrameDeadlines(int rate, qint64 startNs)
     : m_rate(std::max(rate, 1))
@@ -16,8 +14,7 @@ FrameDeadlines::FrameDeadlines(int rate, qint64 startNs)
 
 qint64 FrameDeadlines::deadlineNs(qint64 index) const
 {
-    // Whole seconds and the remainder apart: exact, and no overflow for centuries.
-    return m_startNs + index / m_rate * kNsPerSecond + index % m_rate * kNsPerSecond / m_rate;
+    return rate_grid::instantNs(m_startNs, index, m_rate);
 }
 
 qint64 FrameDeadlines::take(qint64 nowNs)
@@ -25,7 +22,7 @@ qint64 FrameDeadlines::take(qint64 nowNs)
     if (nowNs - deadlineNs(m_index) > kMaxCatchUpNs) {
         // The last deadline that has passed: the first index whose deadline lies ahead, less one.
         const qint64 elapsed = nowNs - m_startNs;
-        qint64 latest = elapsed / kNsPerSecond * m_rate + elapsed % kNsPerSecond * m_rate / kNsPerSecond;
+        qint64 latest = rate_grid::countWithin(elapsed, m_rate);
         while (deadlineNs(latest + 1) <= nowNs)
             ++latest;
         while (deadlineNs(latest) > nowNs)

@@ -16,6 +16,50 @@ namespace orva::sender {
 
 namespace {
 
+// The program's settings are a few hundred bytes, and a stored value far too long is cut
+// when it is loaded; a file beyond this is not one of its files, and reading it must cost
+// no more than this.
+constexpr qint64 kMaxSettingsBytes = 16 << 20;
+
+// The whole file, or false with why not (too large, a read error).
+bool readBounded(int fd, QByteArray *contents, QString *why)
+{
+    contents->resize(kMaxSettingsBytes + 1);
+    qint64 have = 0;
+    while (have < contents->size()) {
+        const ssize_t got = ::read(fd, contents->data() + have, size_t(contents->size() - have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (got == 0)
+            break;
+        have += got;
+    }
+    if (have > kMaxSettingsBytes) {
+        *why = QStringLiteral("it is larger than a settings file (over %1 bytes)").arg(kMaxSettingsBytes);
+        return false;
+    }
+    contents->truncate(have);
+    return true;
+}
+
+// A settings file is UTF-8 text: the store escapes every control character it writes, so
+// only the line ends and tabs of a hand edit can be there. Binary data that happens to pass
+// the INI rules (a line with "=" is a key) is not taken for settings.
+bool isSettingsText(const QByteArray &contents)
+{
+    for (const char c : contents) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n' && c != '\r' && c != '\t') || byte == 0x7f)
+            return false;
+    }
+    // Bytes that are no UTF-8 (a character cut off at the end too) come back as U+FFFD.
+    return QString::fromUtf8(contents).toUtf8() == contents;
+}
+
 // Why the file must not be used, or empty. Looked at without blocking (a FIFO opens at once
 // and is refused) and without following a link. Its folder must belong to this user (or the
 // system) and be closed to writes by everyone, so nobody else can swap the file between this
@@ -36,6 +80,7 @@ QString unusableBecause(const QString &file)
     struct stat info
     {};
     QString why;
+    QByteArray contents;
     if (::fstat(fd, &info) != 0)
         why = QString::fromLocal8Bit(std::strerror(errno));
     else if (S_ISDIR(info.st_mode))
@@ -44,10 +89,15 @@ QString unusableBecause(const QString &file)
         why = QStringLiteral("it is a FIFO");
     else if (!S_ISREG(info.st_mode))
         why = QStringLiteral("it is not a regular file");
+    else if (readBounded(fd, &contents, &why) && !isSettingsText(contents))
+        why = QStringLiteral("not a settings file");
     ::close(fd);
     if (!why.isEmpty())
         return why;
-    const QSettings probe(file, QSettings::IniFormat);
+    // The same rules the store reads by. The store reads lazily: only asking for the keys
+    // makes it parse the file and say whether it could.
+    QSettings probe(file, QSettings::IniFormat);
+    probe.allKeys();
     switch (probe.status()) {
     case QSettings::NoError:
         return {};

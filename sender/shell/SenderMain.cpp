@@ -15,6 +15,7 @@
 #include "sender/shell/StatusReport.h"
 #include "sender/shell/TerminalCommands.h"
 #include "sender/shell/TrayController.h"
+#include "sender/shell/WindowActivation.h"
 #include "sender/core/SenderSettings.h"
 #include "sender/core/SettingsStore.h"
 #include "sender/shell/StatusLog.h"
@@ -105,6 +106,8 @@ int refuse(const QString &line)
 
 int runSender(int argc, char **argv)
 {
+    // Before the application object, which takes the X11 startup id away.
+    const StartupActivation launch = StartupActivation::fromEnvironment();
     applyApplicationIdentity();
     const QStringList originalArguments = argumentVector(argc, argv);
     if (const std::optional<int> refused = prepareForTerminalCommand(originalArguments))
@@ -152,6 +155,24 @@ int runSender(int argc, char **argv)
     if (*command == TerminalCommand::Status)
         return runTerminalCommand(*command, {parser, instance, nullptr, {}, {}, {}});
 
+    CaptureTargetLists lists;
+    // Through the screen-sharing portal the desktop's dialog chooses the screen or window.
+    if (*command == TerminalCommand::ListTargets || parser.isSet(QLatin1String(option::kTarget)))
+        lists.desktopChooses =
+            chooseCapture(gatherCaptureSessionFacts(parser.isSet(QLatin1String(option::kFakeCapture)))).choice
+            == CaptureChoice::WaylandPortal;
+    // Every value is checked before anything is stored or started.
+    const std::optional<RunChoices> choices = runChoicesFromOptions(parser, lists, &refusal);
+    if (!choices)
+        return refuse(refusal);
+    if (*command == TerminalCommand::None) {
+        if (choices->any() && refuseChoicesWhileRunning(instance, &refusal))
+            return refuse(refusal);
+        // A second start only brings the running sender's window forward.
+        if (instance.handOverOrListen(launch))
+            return 0;
+    }
+
     SettingsStore store;
     const SenderSettings storedSettings = loadSenderSettings(store);
     logSettingsStoreProblem(store, SettingsAccess::Read);
@@ -163,25 +184,9 @@ int runSender(int argc, char **argv)
                                           ? parser.value(QLatin1String(option::kLang))
                                           : storedSettings.language;
     installLanguage(resolveLanguage(requestedLanguage, systemUiLanguages()));
-
-    CaptureTargetLists lists;
-    // Through the screen-sharing portal the desktop's dialog chooses the screen or window.
-    if (*command == TerminalCommand::ListTargets || parser.isSet(QLatin1String(option::kTarget)))
-        lists.desktopChooses =
-            chooseCapture(gatherCaptureSessionFacts(parser.isSet(QLatin1String(option::kFakeCapture)))).choice
-            == CaptureChoice::WaylandPortal;
-    // Every value is checked before anything is stored or started.
-    const std::optional<RunChoices> choices = runChoicesFromOptions(parser, lists, &refusal);
-    if (!choices)
-        return refuse(refusal);
     if (*command != TerminalCommand::None)
         return runTerminalCommand(*command, {parser, instance, &store, storedSettings, *choices, lists});
-    if (choices->any() && refuseChoicesWhileRunning(instance, &refusal))
-        return refuse(refusal);
 
-    // A second start only brings the running sender's window forward.
-    if (instance.handOverOrListen())
-        return 0;
     SenderSettings startupSettings = choices->appliedTo(storedSettings);
     // The run's own choices stay out of the store unless the user changes them in the window.
     const StoredSettings storedForm = [runOnly = *choices, storedSettings](const SenderSettings &current) {
@@ -219,14 +224,11 @@ int runSender(int argc, char **argv)
     const bool trayAvailable = tray.isTrayAvailable();
     if (window && !trayAvailable)
         qInfo("ORVA Riradi Dezuro: no system tray, closing the window quits");
-    const auto showWindow = [&window] {
-        if (!window)
-            return;
-        window->show();
-        window->raise();
-        window->activateWindow();
+    const auto showWindow = [&window](const StartupActivation &activation) {
+        if (window)
+            bringWindowForward(*window, activation);
     };
-    QObject::connect(&tray, &TrayController::openRequested, &app, showWindow);
+    QObject::connect(&tray, &TrayController::openRequested, &app, [&showWindow] { showWindow({}); });
     QObject::connect(&tray, &TrayController::quitRequested, &app, &quitApplication);
     QObject::connect(&tray, &TrayController::toggleSendingRequested, &app, [&window, &core] {
         if (window)
@@ -286,8 +288,9 @@ int runSender(int argc, char **argv)
     const bool trayOnly = (parser.isSet(QLatin1String(option::kAutostart))
                            || parser.isSet(QLatin1String(option::kMinimized)))
                           && trayAvailable;
+    // Qt itself gives this start's own launch notification to the window it shows first.
     if (!trayOnly)
-        showWindow();
+        showWindow({});
     if (window && grab)
         grabWindowLater(*window, parser.value(QLatin1String(option::kGrab)));
 

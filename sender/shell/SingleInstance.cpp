@@ -3,17 +3,20 @@
 #include "vamu/platform/log/LogThrottle.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,16 +26,54 @@ namespace orva::sender {
 namespace {
 
 constexpr int kHandOverMs = 300;
-const QByteArray kShowRequest = QByteArrayLiteral("show\n");
+// How long a start that lost the lock waits for the holder to listen: the holder listens
+// right after taking it, but a loaded machine can take its time over that.
+constexpr int kHolderStartMs = 5000;
+constexpr int kRetryMs = 20;
+// "show", then optionally " startup-id=" and " activation-token=" with their values, then
+// a line end. Nothing longer is read.
+constexpr qint64 kMaxRequestBytes = 512;
+// A client that connects and does not finish its request gives its connection back after
+// this; what it said by then is its request.
+constexpr int kSilentClientMs = 2000;
+constexpr char kStartupIdField[] = "startup-id=";
+constexpr char kActivationTokenField[] = "activation-token=";
 // The terminal's questions: the status as JSON, and news of a new or removed pairing.
 const QByteArray kStatusRequest = QByteArrayLiteral("status\n");
 const QByteArray kPairingRequest = QByteArrayLiteral("pairing\n");
 // How long a terminal question may take, from connecting to the last byte of the answer.
 constexpr int kAskMs = 3000;
-// A client gets one read; nobody sends more than the request.
-constexpr qint64 kMaxRequestBytes = 64;
-// A client that connects and says nothing gives its connection back after this.
-constexpr int kSilentClientMs = 2000;
+
+QByteArray showRequest(const StartupActivation &activation)
+{
+    QByteArray request = QByteArrayLiteral("show");
+    if (StartupActivation::isAcceptable(activation.startupId))
+        request += ' ' + QByteArray(kStartupIdField) + activation.startupId;
+    if (StartupActivation::isAcceptable(activation.activationToken))
+        request += ' ' + QByteArray(kActivationTokenField) + activation.activationToken;
+    return request + '\n';
+}
+
+// Anything after "show" that is not a field of ours, or a value that is not acceptable,
+// is ignored: the window still comes forward.
+StartupActivation activationFromRequest(const QByteArray &request)
+{
+    StartupActivation activation;
+    const QByteArray line = request.left(request.indexOf('\n'));
+    for (const QByteArray &field : line.split(' ')) {
+        QByteArray value;
+        if (field.startsWith(kStartupIdField)) {
+            value = field.mid(qsizetype(sizeof kStartupIdField - 1));
+            if (StartupActivation::isAcceptable(value))
+                activation.startupId = value;
+        } else if (field.startsWith(kActivationTokenField)) {
+            value = field.mid(qsizetype(sizeof kActivationTokenField - 1));
+            if (StartupActivation::isAcceptable(value))
+                activation.activationToken = value;
+        }
+    }
+    return activation;
+}
 
 // The other end of a connected local socket runs as this user. Anyone else who got hold
 // of the name (a shared folder, a name taken first) must be told nothing and trusted with
@@ -80,7 +121,11 @@ SingleInstance::SingleInstance(QString serverName, QObject *parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
 
 QString SingleInstance::defaultServerName()
 {
@@ -103,11 +148,60 @@ QString SingleInstance::serverPath(const QString &serverName)
     return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
-bool SingleInstance::handOverOrListen()
+bool SingleInstance::handOverOrListen(const StartupActivation &activation)
 {
     if (m_path.isEmpty())
         return false;
-    {
+    const Lock lock = takeLock();
+    switch (handOver(activation, lock == Lock::HeldElsewhere)) {
+    case HandOver::Done:
+        return true;
+    case HandOver::Refused:
+        return false;
+    case HandOver::NoAnswer:
+        break;
+    }
+    if (lock == Lock::HeldElsewhere && !tryLock()) {
+        // One runs, or is still starting, and holds the lock: a second must never run
+        // beside it, even when the first cannot be reached.
+        qWarning("ORVA Riradi Dezuro: already running, but the running one does not answer (%s)", qPrintable(m_path));
+        return true;
+    }
+    listen();
+    return false;
+}
+
+// The lock is the file's, and the system lets it go when the process ends however it
+// ends: a crash leaves nothing that keeps the next start out.
+SingleInstance::Lock SingleInstance::takeLock()
+{
+    const QByteArray lockPath = QFile::encodeName(m_path + QStringLiteral(".lock"));
+    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat info
+    {};
+    if (m_lockFd < 0 || ::fstat(m_lockFd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        qWarning("ORVA Riradi Dezuro: no single-instance lock %s: %s", lockPath.constData(),
+                 m_lockFd < 0 ? std::strerror(errno) : "not a file of this user");
+        if (m_lockFd >= 0)
+            ::close(m_lockFd);
+        m_lockFd = -1;
+        return Lock::Unavailable;
+    }
+    return tryLock() ? Lock::Taken : Lock::HeldElsewhere;
+}
+
+bool SingleInstance::tryLock()
+{
+    return m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// A start that lost the lock waits for the holder's socket; one that holds the lock still
+// looks once, for a listener that took the name without a lock.
+SingleInstance::HandOver SingleInstance::handOver(const StartupActivation &activation, bool waitForHolder)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
         QLocalSocket socket;
         socket.connectToServer(m_path, QIODevice::ReadWrite);
         if (socket.waitForConnected(kHandOverMs)) {
@@ -116,15 +210,24 @@ bool SingleInstance::handOverOrListen()
                 // Not ours to replace either: this start goes on without hand-over.
                 qWarning("ORVA Riradi Dezuro: no single-instance hand-over: %s is held by user %u, not this one",
                          qPrintable(m_path), unsigned(owner));
-                return false;
+                return HandOver::Refused;
             }
-            socket.write(kShowRequest);
+            socket.write(showRequest(activation));
             socket.waitForBytesWritten(kHandOverMs);
             qInfo("ORVA Riradi Dezuro: already running, the running one shows its window");
-            return true;
+            return HandOver::Done;
         }
+        // The holder ended before it listened: its place is free for this start.
+        if (!waitForHolder || waited.elapsed() >= kHolderStartMs || tryLock())
+            return HandOver::NoAnswer;
+        QThread::msleep(kRetryMs);
     }
-    // Nobody answered: a socket left by a crashed instance must not block this one.
+}
+
+void SingleInstance::listen()
+{
+    // Only the lock's holder gets here (or, where no lock can be had, a start that found
+    // nobody listening): a socket file left by a crashed instance must not block it.
     QLocalServer::removeServer(m_path);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -134,7 +237,6 @@ bool SingleInstance::handOverOrListen()
         delete m_server;
         m_server = nullptr;
     }
-    return false;
 }
 
 bool SingleInstance::isListening() const
@@ -153,44 +255,62 @@ void SingleInstance::acceptPending()
             continue;
         }
         socket->setReadBufferSize(kMaxRequestBytes);
-        // The first read decides; the connection ends after it whatever it said. One
-        // that never speaks is dropped when it disconnects.
+        // The request ends at its line end, at the client's end, at the size limit or when
+        // the client has taken too long; the connection ends with it whatever it said.
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            const QByteArray bytes = socket->read(kMaxRequestBytes);
-            socket->disconnect(this);
-            answer(socket, bytes);
+            QByteArray request = socket->property("request").toByteArray();
+            request += socket->read(kMaxRequestBytes - request.size());
+            socket->setProperty("request", request);
+            if (request.contains('\n') || request.size() >= kMaxRequestBytes)
+                finishRequest(socket);
         });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(kSilentClientMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { finishRequest(socket); });
+        QTimer::singleShot(kSilentClientMs, socket, [this, socket] { finishRequest(socket); });
     }
 }
 
-void SingleInstance::answer(QLocalSocket *socket, const QByteArray &request)
+void SingleInstance::finishRequest(QLocalSocket *socket)
 {
-    if (request == kStatusRequest && m_statusAnswer) {
-        // The silent-client timer still ends a reader that never takes the answer.
-        socket->write(m_statusAnswer() + '\n');
-        socket->disconnectFromServer();
+    // The time-out may still come between the end and the socket's deletion.
+    if (socket->property("finished").toBool())
         return;
-    }
-    if (request == kPairingRequest) {
-        // The answer tells the other start that its news was heard.
-        socket->write(QByteArrayLiteral("ok\n"));
-        socket->disconnectFromServer();
-        qInfo("ORVA Riradi Dezuro: another start changed the pairing with ORVA");
-        emit pairingChanged();
+    socket->setProperty("finished", true);
+    QByteArray request = socket->property("request").toByteArray();
+    request += socket->read(kMaxRequestBytes - request.size());
+    socket->disconnect(this);
+    if (answerQuestion(socket, request))
         return;
-    }
     socket->abort();
     socket->deleteLater();
-    if (request.startsWith("show")) {
-        if (m_showLog->admit())
-            qInfo("ORVA Riradi Dezuro: another start asked for the window");
-        emit showRequested();
+    if (!request.startsWith("show"))
+        return;
+    if (m_showLog->admit())
+        qInfo("ORVA Riradi Dezuro: another start asked for the window");
+    emit showRequested(activationFromRequest(request));
+}
+
+bool SingleInstance::answerQuestion(QLocalSocket *socket, const QByteArray &request)
+{
+    QByteArray answer;
+    if (request == kStatusRequest && m_statusAnswer) {
+        answer = m_statusAnswer() + '\n';
+    } else if (request == kPairingRequest) {
+        // The answer tells the other start that its news was heard.
+        answer = QByteArrayLiteral("ok\n");
+        qInfo("ORVA Riradi Dezuro: another start changed the pairing with ORVA");
+        emit pairingChanged();
+    } else {
+        return false;
     }
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // A reader that never takes the answer gives its connection back all the same.
+    QTimer::singleShot(kSilentClientMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->write(answer);
+    socket->disconnectFromServer();
+    return true;
 }
 
 void SingleInstance::setStatusAnswer(std::function<QByteArray()> answer)

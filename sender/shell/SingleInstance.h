@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sender/shell/StartupActivation.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -16,10 +18,13 @@ class LogThrottle;
 namespace orva::sender {
 
 // One sender per user: a second start finds the first through a local socket, asks it to
-// show its window and leaves. The socket lives in the user's private runtime folder
-// (XDG_RUNTIME_DIR) where there is one, elsewhere in a folder of the temporary folder that
-// only this user may use, so nobody else can take the name first. Whoever listens is
-// still asked who they are: "show" goes only to a listener of this same user.
+// show its window and leaves. Who runs is decided by a lock on a file beside the socket,
+// held for the whole run, so two starts at the same instant never both run: the one that
+// fails the lock waits for the holder to listen. The socket lives in the user's private
+// runtime folder (XDG_RUNTIME_DIR) where there is one, elsewhere in a folder of the
+// temporary folder that only this user may use, so nobody else can take the name first.
+// Whoever listens is still asked who they are: "show" goes only to a listener of this
+// same user.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -33,10 +38,11 @@ public:
     // folder private to this user for it.
     static QString serverPath(const QString &serverName);
 
-    // True when a running instance took the "show" request: this one should end (exit 0).
-    // Otherwise this instance becomes the server; a failed listen is not an error, the
-    // program just runs without hand-over.
-    bool handOverOrListen();
+    // True when another instance runs: it was asked to show its window (with this start's
+    // launcher notification), and this one should end (exit 0). Otherwise this instance
+    // holds the lock and listens; a failed listen is not an error, the program just runs
+    // without hand-over.
+    bool handOverOrListen(const StartupActivation &activation = {});
     bool isListening() const;
 
     enum class Asked {
@@ -54,16 +60,33 @@ public:
     void setStatusAnswer(std::function<QByteArray()> answer);
 
 signals:
-    // Another start asked for the window.
-    void showRequested();
+    // Another start asked for the window, with what its launcher gave it.
+    void showRequested(const orva::sender::StartupActivation &activation);
     // Another start of this user stored a new pairing, or removed it.
     void pairingChanged();
 
 private:
+    enum class Lock {
+        Taken,
+        HeldElsewhere,
+        Unavailable,
+    };
+    enum class HandOver {
+        Done,
+        Refused,
+        NoAnswer,
+    };
+    Lock takeLock();
+    bool tryLock();
+    HandOver handOver(const StartupActivation &activation, bool waitForHolder);
+    void listen();
     void acceptPending();
-    void answer(QLocalSocket *socket, const QByteArray &request);
+    void finishRequest(QLocalSocket *socket);
+    // A terminal question, answered with one line before the connection ends.
+    bool answerQuestion(QLocalSocket *socket, const QByteArray &request);
 
     QString m_path;
+    int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
     vamu::platform::LogThrottle *m_showLog = nullptr;
     std::function<QByteArray()> m_statusAnswer;

@@ -400,6 +400,9 @@ void SenderWindow::retranslate()
     reloadTargets();
     refreshLink();
     refreshStatus();
+    // Texts of another language take other room: the one change of texts that may also
+    // shrink the window.
+    m_fit->refit();
 }
 
 void SenderWindow::setLink(OrvaLink *link)

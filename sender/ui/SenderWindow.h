@@ -43,7 +43,9 @@ public:
 
     void retranslate();
     // Sizes the window to show all of its contents, limited only by the screen's available
-    // area; what does not fit then scrolls. Runs by itself whenever the contents change.
+    // area; what does not fit then scrolls. Runs by itself when the window is first shown and
+    // when the contents change in structure; changing texts only grow the window where they
+    // need more room, and the size and place the user gives it stay.
     void fitToContents();
     // The last failed start or start-with-system change, for the status line.
     QString failureText() const { return m_failureText; }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include <sys/stat.h>
 
@@ -23,6 +24,16 @@ struct TempStore
     QTemporaryDir dir;
     QSettings settings{dir.filePath(QStringLiteral("store.conf")), QSettings::IniFormat};
 };
+
+// The same bytes every run: random data of a file that was never a settings file.
+QByteArray garbage(int size)
+{
+    std::mt19937 random(20260105);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(random() & 0xff);
+    return bytes;
+}
 
 } // namespace
 
@@ -259,6 +270,10 @@ TEST(SettingsStore, FileThatCannotBeReadIsLeftAsItIs)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("store.conf"));
     const QString target = dir.filePath(QStringLiteral("elsewhere.conf"));
+    const auto put = [&](const QByteArray &bytes) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
     const struct
     {
         const char *name;
@@ -268,12 +283,17 @@ TEST(SettingsStore, FileThatCannotBeReadIsLeftAsItIs)
         {"FIFO", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }, "it is a FIFO"},
         {"folder", [&] { return QDir().mkdir(file); }, "it is a folder"},
         {"symbolic link", [&] { return QFile::link(target, file); }, "it is a symbolic link"},
-        {"no settings file",
-         [&] {
-             QFile garbage(file);
-             return garbage.open(QIODevice::WriteOnly) && garbage.write("[unended\n\"broken=\x01\n") > 0;
-         },
+        {"no settings file", [&] { return put("[unended\n\"broken=\x01\n"); }, "not a settings file"},
+        {"binary garbage", [&] { return put(garbage(1056)); }, "not a settings file"},
+        // Every line holds a "=", as the INI rules want of a key: still no text.
+        {"binary with a = on every line", [&] { return put(QByteArray("\x89PNG=\r\n\x1a=\n\xff\xfe=\x00\n", 15)); },
          "not a settings file"},
+        {"half-written, cut inside a key", [&] { return put("[General]\naudio=true\nfps=60\nfullHd=false\nlang"); },
+         "not a settings file"},
+        {"half-written, cut inside a character", [&] { return put("[General]\nfps=60\nname=\xec\x8a\xa4\xed\x8a"); },
+         "not a settings file"},
+        {"too large", [&] { return put(QByteArray("name=") + QByteArray(17 << 20, 'a') + '\n'); },
+         "it is larger than a settings file (over 16777216 bytes)"},
         {"folder open to all",
          [&] {
              QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("name"), QStringLiteral("Stage"));
@@ -321,4 +341,31 @@ TEST(SettingsStore, FileThatCannotBeReadIsLeftAsItIs)
         QFileInfo(file).isDir() && !QFileInfo(file).isSymLink() ? QDir().rmdir(file) : QFile::remove(file);
         ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
     }
+}
+
+TEST(SettingsStore, FileOfOnlyOtherKeysIsKeptAndExtended)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("store.conf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("; written by hand\n[General]\nwindowWidth=800\n\n[portal]\nscreenRestoreToken=4c1e\n");
+    }
+    {
+        SettingsStore store(file);
+        EXPECT_TRUE(store.refusal().isEmpty()) << store.refusal().toStdString();
+        EXPECT_TRUE(settingsStoreProblem(store, SettingsAccess::Read).isEmpty());
+        EXPECT_EQ(loadSenderSettings(store).fps, 30);
+        SenderSettings s;
+        s.name = QStringLiteral("Stage");
+        saveSenderSettings(s, store);
+        store.sync();
+        EXPECT_TRUE(settingsStoreProblem(store, SettingsAccess::Write).isEmpty());
+    }
+    const QSettings after(file, QSettings::IniFormat);
+    EXPECT_EQ(after.value(QStringLiteral("windowWidth")).toInt(), 800);
+    EXPECT_EQ(after.value(QStringLiteral("portal/screenRestoreToken")).toString(), QStringLiteral("4c1e"));
+    EXPECT_EQ(after.value(QStringLiteral("name")).toString(), QStringLiteral("Stage"));
+    EXPECT_EQ(after.allKeys().size(), 11);
 }

@@ -10,16 +10,21 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 using orva::sender::SingleInstance;
+using orva::sender::StartupActivation;
 
 namespace {
 
@@ -76,6 +81,85 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverAndFirstShows)
     EXPECT_FALSE(second.isListening());
     EXPECT_TRUE(shown.wait(2000));
     EXPECT_EQ(shown.count(), 1);
+}
+
+TEST_F(SingleInstanceTest, LaunchNotificationOfTheSecondStartReachesTheFirst)
+{
+    SingleInstance first(name());
+    ASSERT_FALSE(first.handOverOrListen());
+    QSignalSpy shown(&first, &SingleInstance::showRequested);
+    const QByteArray longest(StartupActivation::kMaxLength, 'x');
+    const struct
+    {
+        const char *name;
+        StartupActivation given;
+        StartupActivation arrives;
+    } cases[] = {
+        {"both",
+         {"launcher-4711-host-orva_TIME123456", "3f1c9a0e-token"},
+         {"launcher-4711-host-orva_TIME123456", "3f1c9a0e-token"}},
+        {"startup id only", {"id\"with\\quotes", {}}, {"id\"with\\quotes", {}}},
+        {"longest token", {{}, longest}, {{}, longest}},
+        {"too long, spaces, controls: dropped", {longest + 'x', "two words"}, {}},
+        {"control character", {"id\x01", "tab\t"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        SingleInstance second(name());
+        EXPECT_TRUE(second.handOverOrListen(c.given));
+        ASSERT_TRUE(shown.wait(2000));
+        const auto arrived = shown.takeFirst().at(0).value<StartupActivation>();
+        EXPECT_EQ(arrived.startupId, c.arrives.startupId);
+        EXPECT_EQ(arrived.activationToken, c.arrives.activationToken);
+    }
+}
+
+// A start that loses the lock to one that has not listened yet waits for it, and one whose
+// holder ends without listening takes its place: never two running, never none.
+TEST_F(SingleInstanceTest, StartThatLosesTheLockWaitsForTheHolder)
+{
+    const QByteArray path = QFile::encodeName(SingleInstance::serverPath(name()));
+    for (const bool holderListens : {true, false}) {
+        SCOPED_TRACE(holderListens ? "holder listens late" : "holder ends before it listens");
+        const int lock = ::open((path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        std::string heard;
+        // Plain system calls on a thread of its own: the start under test blocks this one.
+        std::thread holder([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (!holderListens) {
+                ::close(lock);
+                return;
+            }
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+            ::unlink(path.constData());
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+                return;
+            const int client = ::accept(fd, nullptr, nullptr);
+            char bytes[600];
+            pollfd reading{client, POLLIN, 0};
+            if (::poll(&reading, 1, 3000) > 0) {
+                const ssize_t size = ::read(client, bytes, sizeof bytes);
+                heard.assign(bytes, size_t(std::max<ssize_t>(size, 0)));
+            }
+            ::close(client);
+            ::close(fd);
+            ::unlink(path.constData());
+            ::close(lock);
+        });
+        SingleInstance later(name());
+        EXPECT_EQ(later.handOverOrListen({"late-1", {}}), holderListens);
+        EXPECT_EQ(later.isListening(), !holderListens);
+        holder.join();
+        if (holderListens) {
+            EXPECT_EQ(heard, "show startup-id=late-1\n");
+        }
+    }
 }
 
 TEST_F(SingleInstanceTest, OnlyTextsStartingWithShowBringTheWindowAndEveryConnectionCloses)

@@ -18,11 +18,77 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+
+#include <xcb/xcb.h>
 
 namespace {
 
 const QString kWindowTitle = QStringLiteral("ORVA Riradi Dezuro");
+
+// The startup-notification messages sent to the root window of a display, as a launcher
+// sees them.
+class StartupMessages
+{
+public:
+    explicit StartupMessages(const QString &display)
+        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, root, XCB_CW_EVENT_MASK, &mask);
+        m_begin = atom("_NET_STARTUP_INFO_BEGIN");
+        m_more = atom("_NET_STARTUP_INFO");
+        xcb_flush(m_connection);
+    }
+    ~StartupMessages() { xcb_disconnect(m_connection); }
+
+    bool waitFor(const QByteArray &message, int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 20) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    const auto *client = reinterpret_cast<xcb_client_message_event_t *>(event);
+                    if (client->type == m_begin)
+                        m_pending.clear();
+                    if (client->type == m_begin || client->type == m_more) {
+                        const char *bytes = reinterpret_cast<const char *>(client->data.data8);
+                        const QByteArray piece(bytes, qsizetype(qstrnlen(bytes, 20)));
+                        m_pending += piece;
+                        if (piece.size() < 20)
+                            m_complete << m_pending;
+                    }
+                }
+                std::free(event);
+            }
+            if (m_complete.contains(message))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    QList<QByteArray> seen() const { return m_complete; }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_atom_t m_begin = XCB_ATOM_NONE;
+    xcb_atom_t m_more = XCB_ATOM_NONE;
+    QByteArray m_pending;
+    QList<QByteArray> m_complete;
+};
 
 class ProgramInstance : public testing::Test
 {
@@ -65,6 +131,23 @@ protected:
         return !search.readAllStandardOutput().trimmed().isEmpty();
     }
 
+    // A property of the program's visible window, as xprop prints it.
+    QString windowProperty(const char *name) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), xvfb.display());
+        QProcess search;
+        search.setProcessEnvironment(env);
+        search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + kWindowTitle + "$"});
+        search.waitForFinished(5000);
+        const QString id = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n')).value(0);
+        QProcess property;
+        property.setProcessEnvironment(env);
+        property.start(QStringLiteral("xprop"), {"-id", id, QString::fromLatin1(name)});
+        property.waitForFinished(5000);
+        return QString::fromUtf8(property.readAllStandardOutput()).trimmed();
+    }
+
     bool waitForWindowVisible(bool visible, int timeoutMs = 10000) const
     {
         for (int waited = 0; waited < timeoutMs; waited += 100) {
@@ -90,12 +173,62 @@ TEST_F(ProgramInstance, SecondStartHandsOverAndTheFirstWindowComesForward)
     QThread::msleep(500);
     EXPECT_FALSE(windowVisible());
 
-    RunningProgram second(environment(), quietArguments() << "--start");
+    // Launched as a desktop launcher does: the launch feedback runs until the window says
+    // it belongs to this launch.
+    StartupMessages launcher(xvfb.display());
+    QProcessEnvironment launched = environment();
+    const QByteArray startupId = "launcher-4711-host-orva_TIME0";
+    launched.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(startupId));
+    RunningProgram second(launched, quietArguments() << "--start");
     EXPECT_EQ(second.waitForExit(10000), 0) << second.log().toStdString();
     EXPECT_TRUE(second.log().contains("already running")) << second.log().toStdString();
     EXPECT_FALSE(second.log().contains("sending to")) << "the second start never sends";
     EXPECT_TRUE(first.waitForLog("another start asked for the window")) << first.log().toStdString();
     EXPECT_TRUE(waitForWindowVisible(true));
+    EXPECT_TRUE(launcher.waitFor("remove: ID=\"" + startupId + '"', 5000))
+        << "seen: " << launcher.seen().join(" | ").toStdString();
+    EXPECT_EQ(windowProperty("_NET_STARTUP_ID"),
+              QStringLiteral("_NET_STARTUP_ID(UTF8_STRING) = \"%1\"").arg(QString::fromLatin1(startupId)));
+}
+
+// Two starts at the same instant (a double click, autostart and a click): one runs, the
+// other hands over and ends. Without a display, so that many rounds take little time.
+TEST(ProgramInstanceHeadless, DoubleStartsAtTheSameInstantLeaveOneProgram)
+{
+    const int rounds = qEnvironmentVariableIntValue("ORVA_DOUBLE_START_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("ORVA_DOUBLE_START_ROUNDS")
+                           : 15;
+    int bothRan = 0;
+    for (int round = 0; round < rounds; ++round) {
+        ProgramRunner runner;
+        QProcessEnvironment env = runner.environment();
+        env.insert(QStringLiteral("USER"), QStringLiteral("tester"));
+        const QStringList arguments{"--fake-capture", "--no-link", "--no-advertise", "--bind", "127.0.0.1",
+                                    "--port",         "0",         "--quit-after",   "30"};
+        RunningProgram a(env, arguments);
+        RunningProgram b(env, arguments);
+        // The one that hands over ends within moments; the other keeps running.
+        int aEnd = -1;
+        int bEnd = -1;
+        for (int waited = 0; waited < 8000 && aEnd == -1 && bEnd == -1; waited += 50) {
+            aEnd = a.waitForExit(25);
+            bEnd = b.waitForExit(25);
+        }
+        if (aEnd == -1)
+            aEnd = a.waitForExit(1500);
+        if (bEnd == -1)
+            bEnd = b.waitForExit(1500);
+        const int running = (aEnd == -1 ? 1 : 0) + (bEnd == -1 ? 1 : 0);
+        if (running == 2)
+            ++bothRan;
+        EXPECT_EQ(running, 1) << "round " << round << "\n" << a.log().toStdString() << "\n" << b.log().toStdString();
+        RunningProgram &ended = aEnd == -1 ? b : a;
+        if (running == 1) {
+            EXPECT_EQ(aEnd == -1 ? bEnd : aEnd, 0) << ended.log().toStdString();
+            EXPECT_TRUE(ended.log().contains(QStringLiteral("already running"))) << ended.log().toStdString();
+        }
+    }
+    std::cout << "double starts: " << bothRan << " of " << rounds << " rounds left two programs running\n";
 }
 
 TEST_F(ProgramInstance, MinimisedWithoutATrayStillShowsTheWindow)

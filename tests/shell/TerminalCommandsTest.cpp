@@ -65,7 +65,8 @@ QString terminalLines(const QString &err)
 {
     QStringList kept;
     for (const QString &line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (!line.startsWith(QLatin1String("ORVA Riradi Dezuro: ")) && !line.startsWith(QLatin1String("QStandardPaths")))
+        if (!line.startsWith(QLatin1String("ORVA Riradi Dezuro: "))
+            && !line.startsWith(QLatin1String("QStandardPaths")))
             kept.append(line);
     return kept.join(QLatin1Char('\n'));
 }
@@ -170,14 +171,26 @@ TEST_F(TerminalSetUp, ListsChoosesRefusesAndSavesOnlyWhatIsChecked)
     } rows[] = {
         {{"--target", "display:2", "--save"}, 2, "display 3 not found", std::nullopt, std::nullopt},
         {{"--target", "window:Gone", "--save"}, 2, "window not found: Gone", std::nullopt, std::nullopt},
-        {{"--target", "display:x", "--save"}, 2, "Invalid value for option 'target': display:x", std::nullopt,
+        {{"--target", "display:x", "--save"},
+         2,
+         "Invalid value for option 'target': display:x",
+         std::nullopt,
          std::nullopt},
-        {{"--target", "region:1:10,10,8,8", "--save"}, 2, "Invalid value for option 'target': region:1:10,10,8,8",
-         std::nullopt, std::nullopt},
+        {{"--target", "region:1:10,10,8,8", "--save"},
+         2,
+         "Invalid value for option 'target': region:1:10,10,8,8",
+         std::nullopt,
+         std::nullopt},
         {{"--fps", "50", "--save"}, 2, "Invalid value for option 'fps': 50 (30 or 60)", std::nullopt, std::nullopt},
-        {{"--resolution", "4k", "--save"}, 2, "Invalid value for option 'resolution': 4k (native or 1080p)",
-         std::nullopt, std::nullopt},
-        {{"--sound", "--no-sound", "--save"}, 2, "--sound and --no-sound cannot be given together", std::nullopt,
+        {{"--resolution", "4k", "--save"},
+         2,
+         "Invalid value for option 'resolution': 4k (native or 1080p)",
+         std::nullopt,
+         std::nullopt},
+        {{"--sound", "--no-sound", "--save"},
+         2,
+         "--sound and --no-sound cannot be given together",
+         std::nullopt,
          std::nullopt},
         {{"--name", QString(49, QLatin1Char('n')), "--save"},
          2,
@@ -204,9 +217,15 @@ TEST_F(TerminalSetUp, ListsChoosesRefusesAndSavesOnlyWhatIsChecked)
          "display:1",
          "Lab 2 front"},
         // A good name beside a bad rate: neither is stored.
-        {{"--name", "Other", "--fps", "50", "--save"}, 2, "Invalid value for option 'fps': 50 (30 or 60)",
-         "display:1", "Lab 2 front"},
-        {{"--target", "window:" + kWindowTitle, "--save"}, 0, "the choices are saved", "window:" + kWindowTitle,
+        {{"--name", "Other", "--fps", "50", "--save"},
+         2,
+         "Invalid value for option 'fps': 50 (30 or 60)",
+         "display:1",
+         "Lab 2 front"},
+        {{"--target", "window:" + kWindowTitle, "--save"},
+         0,
+         "the choices are saved",
+         "window:" + kWindowTitle,
          "Lab 2 front"},
         // Without --save the choices are this run's only, even though the run ends normally.
         {{"--target", "display:0", "--name", "Run only", "--no-link", "--no-advertise", "--quit-after", "1"},
@@ -214,7 +233,10 @@ TEST_F(TerminalSetUp, ListsChoosesRefusesAndSavesOnlyWhatIsChecked)
          QString(),
          "window:" + kWindowTitle,
          "Lab 2 front"},
-        {{"--target", "region:1:10,20,640,360", "--save"}, 0, "the choices are saved", "region:1:10,20,640,360",
+        {{"--target", "region:1:10,20,640,360", "--save"},
+         0,
+         "the choices are saved",
+         "region:1:10,20,640,360",
          "Lab 2 front"},
     };
     for (const auto &row : rows) {
@@ -244,7 +266,8 @@ TEST_F(TerminalSetUp, ListingWithoutAScreenSaysSo)
     env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":65000"));
     const Outcome gone = runProgram(env, {"--list-targets", "--json"});
     EXPECT_EQ(gone.exitCode, 2);
-    EXPECT_TRUE(terminalLines(gone.err).startsWith(QLatin1String("no screen can be reached: "))) << gone.err.toStdString();
+    EXPECT_TRUE(terminalLines(gone.err).startsWith(QLatin1String("no screen can be reached: ")))
+        << gone.err.toStdString();
     EXPECT_TRUE(gone.out.isEmpty());
 }
 
@@ -256,7 +279,7 @@ TEST_F(TerminalSetUp, PairsThroughTheAccountServiceAndTellsTheRunningProgram)
     ASSERT_FALSE(pin.isEmpty());
     const QString account = service.accountUrl().toString();
     const QString wrongPin = pin.at(0) == QLatin1Char('A') ? QStringLiteral("B") + pin.mid(1)
-                                                          : QStringLiteral("A") + pin.mid(1);
+                                                           : QStringLiteral("A") + pin.mid(1);
     const quint16 closedPort = freeLoopbackPort();
 
     const struct
@@ -265,12 +288,15 @@ TEST_F(TerminalSetUp, PairsThroughTheAccountServiceAndTellsTheRunningProgram)
         int exitCode;
         QString line;
     } rows[] = {
-        {{"--pair", "12", "--account-url", account}, 1,
+        {{"--pair", "12", "--account-url", account},
+         1,
          "not paired: A device PIN has 8 characters (never the digits 0 and 1 or the letters O, I and L)."},
-        {{"--pair", wrongPin, "--account-url", account}, 1,
+        {{"--pair", wrongPin, "--account-url", account},
+         1,
          "not paired: No account has this PIN. Check the 8-character device PIN in ORVA Settings › My devices."},
         {{"--pair", pin, "--account-url", QStringLiteral("http://127.0.0.1:%1").arg(closedPort)}, 1, QString()},
-        {{"--pair", pin.left(4) + "-" + pin.mid(4).toLower(), "--account-url", account}, 0,
+        {{"--pair", pin.left(4) + "-" + pin.mid(4).toLower(), "--account-url", account},
+         0,
          "paired with ORVA (account: Lab account)"},
         {{"--unpair", "--account-url", account}, 0, "the pairing with ORVA is forgotten on this PC"},
         {{"--unpair", "--account-url", account}, 0, "not paired with ORVA"},
@@ -291,13 +317,14 @@ TEST_F(TerminalSetUp, PairsThroughTheAccountServiceAndTellsTheRunningProgram)
     EXPECT_FALSE(service.lines().join('\n').contains(pin));
 
     // A program already runs: the new pairing goes to it, no second program starts.
-    RunningProgram program(environment(), {"--fake-capture", "--no-advertise", "--start", "--lang", "en", "--bind", "127.0.0.1",
-                                           "--port", "0", "--quit-after", "60", "--account-url", account, "--relay-url",
-                                           service.relayUrl().toString()});
+    RunningProgram program(environment(), {"--fake-capture", "--no-advertise", "--start", "--lang", "en", "--bind",
+                                           "127.0.0.1", "--port", "0", "--quit-after", "60", "--account-url", account,
+                                           "--relay-url", service.relayUrl().toString()});
     ASSERT_TRUE(program.waitForLog(QStringLiteral("listening on"))) << program.log().toStdString();
     const Outcome paired = runProgram(environment(), {"--lang", "en", "--pair", pin, "--account-url", account});
     EXPECT_EQ(paired.exitCode, 0) << paired.err.toStdString();
-    EXPECT_EQ(paired.out.trimmed(), QStringLiteral("paired with ORVA (account: Lab account); the running program uses it now"));
+    EXPECT_EQ(paired.out.trimmed(),
+              QStringLiteral("paired with ORVA (account: Lab account); the running program uses it now"));
     EXPECT_TRUE(program.waitForLog(QStringLiteral("link Online"))) << program.log().toStdString();
     const Outcome status = runProgram(environment(), {"--status"});
     ASSERT_EQ(status.exitCode, 0) << status.err.toStdString();
@@ -314,9 +341,9 @@ TEST_F(TerminalSetUp, StatusOfTheRunningProgramAsOneJsonObject)
     EXPECT_EQ(terminalLines(none.err), QStringLiteral("ORVA Riradi Dezuro is not running"));
     EXPECT_TRUE(none.out.isEmpty());
 
-    RunningProgram program(environment(), {"--fake-capture", "--no-link", "--no-advertise", "--start", "--name",
-                                           "Lobby", "--fps", "60", "--bind", "127.0.0.1", "--port", "0",
-                                           "--quit-after", "60"});
+    RunningProgram program(environment(),
+                           {"--fake-capture", "--no-link", "--no-advertise", "--start", "--name", "Lobby", "--fps",
+                            "60", "--bind", "127.0.0.1", "--port", "0", "--quit-after", "60"});
     ASSERT_TRUE(program.waitForLog(QStringLiteral("listening on"))) << program.log().toStdString();
     const Outcome status = runProgram(environment(), {"--status"});
     ASSERT_EQ(status.exitCode, 0) << status.err.toStdString();

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -384,4 +385,48 @@ TEST_F(ORVA_LAYOUT_SCREEN, LanguageSwitchedAtRunTimeRefitsTheWindow)
     settle();
     checkLayout("switched to de");
     saveScreenTopAndBottom(QStringLiteral("switched-ko-to-de"));
+}
+
+// While sending, the status changes its texts every half second: a window the user sized
+// and moved (partly off the screen, too) stays as they left it, and so does one they never
+// touched.
+TEST_F(ORVA_LAYOUT_SCREEN, WindowSizedAndMovedWhileSendingKeepsItsGeometry)
+{
+    openWindow(QStringLiteral("en"));
+    setSending(true);
+    settle();
+    QSignalSpy refreshes(core.get(), &SenderCore::statusChanged);
+    const auto heldFor = [this, &refreshes](const QRect &expected, const char *what) {
+        refreshes.clear();
+        for (int waited = 0; waited < 3000; waited += 50) {
+            QTest::qWait(50);
+            ASSERT_EQ(window->geometry(), expected) << what << " after " << waited << " ms";
+        }
+        EXPECT_GE(refreshes.count(), 4) << "the status changed while the window was watched";
+    };
+    heldFor(window->geometry(), "as fitted");
+    saveScreen(QStringLiteral("sending-as-fitted"));
+
+    const QRect available = window->screen()->availableGeometry();
+    const QSize chosen(available.width() * 4 / 5, available.height() * 4 / 5);
+    window->resize(chosen);
+    settle();
+    ASSERT_EQ(window->size(), chosen);
+    // Its right part beyond the screen's edge.
+    window->move(available.right() - chosen.width() / 2, available.top() + 20);
+    settle();
+    const QRect placed = window->geometry();
+    ASSERT_GT(placed.right(), available.right()) << "the window manager kept it from the edge";
+    saveScreen(QStringLiteral("sending-sized-and-moved-before"));
+    heldFor(placed, "sized and moved");
+    saveScreen(QStringLiteral("sending-sized-and-moved-after"));
+
+    // Another language may refit the window; it still leaves it where the user put it.
+    const int german = languages->findData(QStringLiteral("de"));
+    ASSERT_GE(german, 0);
+    languages->setCurrentIndex(german);
+    emit languages->activated(german);
+    settle();
+    EXPECT_EQ(window->geometry().topLeft(), placed.topLeft());
+    EXPECT_GE(window->width(), area->widget()->minimumSizeHint().width());
 }
