@@ -156,8 +156,9 @@ AdmissionPolicy::Verdict AdmissionPolicy::settle(PeerId id, qint64 nowMs)
     const PeerId victim = placeToGiveUp(id, newcomer, groupFull, nowMs);
     if (!victim) {
         verdict.kind = Verdict::Kind::Refused;
-        verdict.why = groupFull ? QStringLiteral("already %1 open from %2").arg(taken.fromGroup).arg(newcomer.group.toString())
-                                : QStringLiteral("already %1 open (the most allowed)").arg(taken.total);
+        verdict.why =
+            groupFull ? QStringLiteral("already %1 open from %2").arg(taken.fromGroup).arg(newcomer.group.toString())
+                      : QStringLiteral("already %1 open (the most allowed)").arg(taken.total);
         return verdict;
     }
     const Peer &lost = m_peers[victim];
@@ -172,7 +173,8 @@ AdmissionPolicy::Verdict AdmissionPolicy::settle(PeerId id, qint64 nowMs)
     return verdict;
 }
 
-AdmissionPolicy::PeerId AdmissionPolicy::placeToGiveUp(PeerId newcomerId, const Peer &newcomer, bool sameGroupOnly, qint64 nowMs) const
+AdmissionPolicy::PeerId AdmissionPolicy::placeToGiveUp(PeerId newcomerId, const Peer &newcomer, bool sameGroupOnly,
+                                                       qint64 nowMs) const
 {
     QHash<AddressGroup, int> perGroup;
     for (const Peer &peer : m_peers) {
@@ -215,8 +217,9 @@ std::vector<AdmissionPolicy::Due> AdmissionPolicy::due(qint64 nowMs) const
             list.push_back({it.key(), Due::Kind::Drop,
                             QStringLiteral("frame left unfinished for %1 ms").arg(nowMs - peer.unfinishedSinceMs)});
         else if (!peer.spoke && nowMs - peer.lastHeardMs > silent)
-            list.push_back({it.key(), Due::Kind::Drop,
-                            QStringLiteral("silent for %1 ms without asking for anything").arg(nowMs - peer.lastHeardMs)});
+            list.push_back(
+                {it.key(), Due::Kind::Drop,
+                 QStringLiteral("silent for %1 ms without asking for anything").arg(nowMs - peer.lastHeardMs)});
     }
     return list;
 }

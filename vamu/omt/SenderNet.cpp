@@ -165,8 +165,8 @@ void SenderNet::adopt(int descriptor)
     connection->peer = plainAddress(socket->peerAddress());
     connection->receiveBuffer.setMaxDataLength(kMaxReceiverFrameLength);
     connection->id = ++m_lastId;
-    const AdmissionPolicy::Arrival arrival =
-        m_admission.arrive(connection->id, AddressGroup::of(connection->peer), m_clock.elapsed());
+    const AdmissionPolicy::Arrival arrival = m_admission.arrive(connection->id, AddressGroup::of(connection->peer),
+                                                                m_clock.elapsed());
     m_connections.push_back(std::move(connection));
     if (SenderConnection *givesWay = find(arrival.givesWay))
         refuse(*givesWay, QStringLiteral("newer ones are waiting for a place"));
