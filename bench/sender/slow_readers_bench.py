@@ -11,7 +11,8 @@ Slow readers come from 127.0.0.2 on (--addresses of them, --per-address each); a
 sender cuts comes straight back, as an attacker's would. With --ipv6 the run happens in a
 network namespace of its own (root) whose loopback carries fd00:0:0:1::/64: every slow
 reader then has an address of its own in that one /64, and the new and the keeping-up
-receivers come from other /64s.
+receivers come from other /64s. With --crowded they come from the slow readers' own
+addresses (the first two), so the new one can only take the place of one of its own group.
 """
 import argparse
 import json
@@ -195,6 +196,7 @@ def main():
     parser.add_argument("--addresses", type=int, default=8)
     parser.add_argument("--per-address", type=int, default=32)
     parser.add_argument("--ipv6", action="store_true")
+    parser.add_argument("--crowded", action="store_true", help="new and keeping-up receivers among the slow ones")
     parser.add_argument("--rounds", type=int, default=3, help="new receivers, one after another")
     parser.add_argument("--settle", type=float, default=8.0, help="seconds the slow readers read before")
     parser.add_argument("--wait", type=float, default=20.0, help="seconds a new receiver waits for a picture")
@@ -214,6 +216,8 @@ def main():
         host, bind = "127.0.0.1", "127.0.0.1"
         slow_sources = [f"127.0.0.{i + 2}" for i in range(options.addresses)]
         newcomer_source, steady_source = "127.0.0.200", "127.0.0.201"
+    if options.crowded:
+        steady_source, newcomer_source = slow_sources[0], slow_sources[1 % len(slow_sources)]
 
     program = os.path.join(options.bin, "orva-riradi-dezuro")
     port = free_port(host)
@@ -246,7 +250,8 @@ def main():
         time.sleep(options.settle)
         stream = steady.counter.bytes / (time.monotonic() - began)
         print(f"{len(readers.sources)} slow readers at {options.rate:g} KiB/s from {options.addresses} "
-              f"{'addresses in one IPv6 /64' if options.ipv6 else 'IPv4 addresses'}; stream "
+              f"{'addresses in one IPv6 /64' if options.ipv6 else 'IPv4 addresses'}"
+              f"{', the others among them' if options.crowded else ''}; stream "
               f"{stream / 1024:.0f} KiB/s; {readers.open} open, {readers.cut} cut while settling")
         results = []
         for round_ in range(options.rounds):
@@ -258,7 +263,7 @@ def main():
         kept = steady.cut_at is None
         print(f"  keeping-up receiver {'kept' if kept else 'CUT'} over {held:.0f} s "
               f"({steady.counter.pictures / held:.1f} fps); slow readers cut {readers.cut} times")
-        print(json.dumps({"rate": options.rate, "ipv6": options.ipv6, "rounds": results, "steadyKept": kept,
+        print(json.dumps({"rate": options.rate, "ipv6": options.ipv6, "crowded": options.crowded, "rounds": results, "steadyKept": kept,
                           "steadySeconds": held, "slowCut": readers.cut, "streamKiBps": stream / 1024}))
         return 0
     finally:

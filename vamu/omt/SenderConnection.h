@@ -21,7 +21,7 @@ struct SenderConnection
     };
 
     QTcpSocket *socket = nullptr;
-    // IPv4 peers in their plain form, so one address counts as one whatever the listener.
+    // IPv4 peers in their plain form, as the log lines name them.
     QHostAddress peer;
     OmtReceiveBuffer receiveBuffer;
     int subscriptions = 0;
