@@ -335,7 +335,10 @@ TEST(AdmissionPolicy, AGroupThatLostAPlaceForNotReadingTakesNoneForAWindow)
     ASSERT_EQ(mixer.kind, Kind::TakesPlaceOf);
     table.policy().leave(mixer.victim);
     const char *cutGroup = mixer.victim <= 2 ? "10.0.0.1" : "10.0.0.2";
-    EXPECT_EQ(table.newcomer(cutGroup, Asks::Media, at + 10).kind, Kind::Refused);
+    const AdmissionPolicy::Verdict back = table.newcomer(cutGroup, Asks::Media, at + 10);
+    EXPECT_EQ(back.kind, Kind::Refused);
+    EXPECT_EQ(back.why,
+              QStringLiteral("already 4 open (the most allowed), and its group lost a place for not reading lately"));
     EXPECT_EQ(table.newcomer(cutGroup, Asks::Metadata, at + 20).kind, Kind::Refused);
     // Others still get in, and once the window is over, so does the group again.
     EXPECT_EQ(table.newcomer("10.0.0.8", Asks::Media, at + 30).kind, Kind::TakesPlaceOf);

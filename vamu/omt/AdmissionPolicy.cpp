@@ -159,6 +159,8 @@ AdmissionPolicy::Verdict AdmissionPolicy::settle(PeerId id, qint64 nowMs)
         verdict.why =
             groupFull ? QStringLiteral("already %1 open from %2").arg(taken.fromGroup).arg(newcomer.group.toString())
                       : QStringLiteral("already %1 open (the most allowed)").arg(taken.total);
+        if (coolingDown(newcomer.group, nowMs))
+            verdict.why += QStringLiteral(", and its group lost a place for not reading lately");
         return verdict;
     }
     const Peer &lost = m_peers[victim];
