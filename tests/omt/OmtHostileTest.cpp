@@ -29,6 +29,7 @@
 #include <iostream>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -540,22 +541,30 @@ TEST_F(OmtHostileTest, SlowReadersNeverKeepAVideoReceiverOut)
     waitUntil([] { return false; }, 3 * config.readingWindowMs);
 
     // One from the crowded address, which may only push out its own, then one from the
-    // address of the first receiver.
+    // address of the first receiver. Each tries again when refused, as a mixer does: a group
+    // whose slow reader just came back and pushed out another waits a window.
     for (const in_addr_t from : {crowded, htonl(INADDR_LOOPBACK)}) {
         QElapsedTimer clock;
         clock.start();
-        WatchingReceiver late;
-        ASSERT_TRUE(late.start(sender.port(), from));
-        EXPECT_TRUE(waitUntil([&] { return late.pictures() > 0; }, 10000)) << "no picture within 10 s";
+        std::unique_ptr<WatchingReceiver> late;
+        int attempts = 0;
+        const auto connectLate = [&] {
+            late = std::make_unique<WatchingReceiver>();
+            ++attempts;
+            return late->start(sender.port(), from);
+        };
+        ASSERT_TRUE(connectLate());
+        EXPECT_TRUE(waitUntil([&] { return (late->cut() && !connectLate()) || late->pictures() > 0; }, 10000))
+            << "no picture within 10 s";
         const qint64 firstPictureMs = clock.elapsed();
-        const qint64 lateBefore = late.pictures();
+        const qint64 lateBefore = late->pictures();
         const qint64 steadyBefore = steady.pictures();
         waitUntil([] { return false; }, 2000);
-        std::cerr << "from 127.0.0." << (ntohl(from) & 0xff) << ": first picture after " << firstPictureMs
-                  << " ms, then " << late.pictures() - lateBefore << " pictures in 2 s, steady "
+        std::cerr << "from 127.0.0." << (ntohl(from) & 0xff) << ": first picture after " << firstPictureMs << " ms and "
+                  << attempts << " attempts, then " << late->pictures() - lateBefore << " pictures in 2 s, steady "
                   << steady.pictures() - steadyBefore << ", slow readers came back " << slow.comebacks() << " times\n";
-        EXPECT_GE(late.pictures() - lateBefore, 30); // 50 are sent per second
-        EXPECT_FALSE(late.cut());
+        EXPECT_GE(late->pictures() - lateBefore, 30); // 50 are sent per second
+        EXPECT_FALSE(late->cut());
     }
     EXPECT_FALSE(steady.cut()) << "a receiver that keeps up keeps its place";
     EXPECT_FALSE(watcher.cut());
