@@ -140,184 +140,135 @@ private:
 
 TEST(AdmissionPolicy, WhoGivesWayToANewcomer)
 {
+    struct Places
+    {
+        int most;
+        int perGroup;
+    };
+    struct Newcomer
+    {
+        const char *address;
+        Asks asks;
+    };
+    struct Expected
+    {
+        Kind kind;
+        int victim; // 1-based index into the holders, with TakesPlaceOf
+        const char *why;
+    };
     struct Case
     {
         const char *name;
-        int maxConnections;
-        int maxPerGroup;
+        Places places;
         std::vector<Holder> holders;
-        const char *newcomer;
-        Asks asks;
-        Kind kind;
-        int victim; // 1-based index into holders, with TakesPlaceOf
-        const char *why = "";
+        Newcomer newcomer;
+        Expected expected;
     };
     const Case cases[] = {
         {"room left",
-         3,
-         2,
+         {3, 2},
          {{"10.0.0.1", Asks::Media}, {"10.0.0.2", Asks::Media}},
-         "10.0.0.3",
-         Asks::Media,
-         Kind::Admitted,
-         0},
+         {"10.0.0.3", Asks::Media},
+         {Kind::Admitted, 0, ""}},
         {"readers that keep up keep their places",
-         2,
-         8,
+         {2, 8},
          {{"10.0.0.1", Asks::Media}, {"10.0.0.2", Asks::Media}},
-         "10.0.0.3",
-         Asks::Media,
-         Kind::Refused,
-         0,
-         "already 2 open (the most allowed)"},
+         {"10.0.0.3", Asks::Media},
+         {Kind::Refused, 0, "already 2 open (the most allowed)"}},
         {"a trickle reader gives way",
-         2,
-         8,
+         {2, 8},
          {{"10.0.0.1", Asks::Media}, {"10.0.0.2", Asks::Media, Reads::Trickle}},
-         "10.0.0.3",
-         Asks::Media,
-         Kind::TakesPlaceOf,
-         2},
+         {"10.0.0.3", Asks::Media},
+         {Kind::TakesPlaceOf, 2, ""}},
         {"bytes taken in a trickle do not count as reading though every frame was written",
-         2,
-         8,
+         {2, 8},
          {{"10.0.0.1", Asks::Media, Reads::TrickleBytesOnly}, {"10.0.0.2", Asks::Media}},
-         "10.0.0.3",
-         Asks::Media,
-         Kind::TakesPlaceOf,
-         1},
+         {"10.0.0.3", Asks::Media},
+         {Kind::TakesPlaceOf, 1, ""}},
         {"a reader that gets a third of the frames gives way",
-         2,
-         8,
+         {2, 8},
          {{"10.0.0.1", Asks::Media}, {"10.0.0.2", Asks::Media, Reads::ThirdOfFrames}},
-         "10.0.0.3",
-         Asks::Media,
-         Kind::TakesPlaceOf,
-         2},
+         {"10.0.0.3", Asks::Media},
+         {Kind::TakesPlaceOf, 2, ""}},
         {"one watched for less than a window is not judged yet",
-         2,
-         8,
+         {2, 8},
          {{"10.0.0.1", Asks::Media}, {"10.0.0.2", Asks::Media, Reads::TrickleNew}},
-         "10.0.0.3",
-         Asks::Media,
-         Kind::Refused,
-         0,
-         "already 2 open (the most allowed)"},
+         {"10.0.0.3", Asks::Media},
+         {Kind::Refused, 0, "already 2 open (the most allowed)"}},
         {"one offered nothing has nothing to read",
-         1,
-         8,
+         {1, 8},
          {{"10.0.0.1", Asks::Media, Reads::NothingOffered}},
-         "10.0.0.3",
-         Asks::Media,
-         Kind::Refused,
-         0,
-         "already 1 open (the most allowed)"},
+         {"10.0.0.3", Asks::Media},
+         {Kind::Refused, 0, "already 1 open (the most allowed)"}},
         {"pictures push out a metadata holder however active",
-         2,
-         8,
+         {2, 8},
          {{"10.0.0.1", Asks::Media}, {"10.0.0.2", Asks::Metadata, Reads::KeepsUp, 9000}},
-         "10.0.0.3",
-         Asks::Media,
-         Kind::TakesPlaceOf,
-         2},
+         {"10.0.0.3", Asks::Media},
+         {Kind::TakesPlaceOf, 2, ""}},
         {"metadata pushes out no active holder",
-         2,
-         8,
+         {2, 8},
          {{"10.0.0.1", Asks::Metadata, Reads::KeepsUp, 9000}, {"10.0.0.2", Asks::Media}},
-         "10.0.0.3",
-         Asks::Metadata,
-         Kind::Refused,
-         0,
-         "already 2 open (the most allowed)"},
+         {"10.0.0.3", Asks::Metadata},
+         {Kind::Refused, 0, "already 2 open (the most allowed)"}},
         {"metadata pushes out an idle holder",
-         2,
-         8,
+         {2, 8},
          {{"10.0.0.1", Asks::Metadata, Reads::KeepsUp, 0}, {"10.0.0.2", Asks::Metadata, Reads::KeepsUp, 4000}},
-         "10.0.0.3",
-         Asks::Metadata,
-         Kind::TakesPlaceOf,
-         1},
+         {"10.0.0.3", Asks::Metadata},
+         {Kind::TakesPlaceOf, 1, ""}},
         {"metadata pushes out a reader that does not read",
-         2,
-         8,
+         {2, 8},
          {{"10.0.0.1", Asks::Metadata, Reads::KeepsUp, 9000}, {"10.0.0.2", Asks::Media, Reads::Trickle}},
-         "10.0.0.3",
-         Asks::Metadata,
-         Kind::TakesPlaceOf,
-         2},
+         {"10.0.0.3", Asks::Metadata},
+         {Kind::TakesPlaceOf, 2, ""}},
         {"the group holding the most gives way first",
-         4,
-         8,
+         {4, 8},
          {{"10.0.0.1", Asks::Media, Reads::Trickle},
           {"10.0.0.2", Asks::Media, Reads::Trickle},
           {"10.0.0.2", Asks::Media},
           {"10.0.0.2", Asks::Media}},
-         "10.0.0.3",
-         Asks::Media,
-         Kind::TakesPlaceOf,
-         2},
+         {"10.0.0.3", Asks::Media},
+         {Kind::TakesPlaceOf, 2, ""}},
         {"there, the one that asked the longest ago",
-         3,
-         8,
+         {3, 8},
          {{"10.0.0.1", Asks::Metadata, Reads::KeepsUp, 9000},
           {"10.0.0.1", Asks::Metadata, Reads::KeepsUp, 6000},
           {"10.0.0.2", Asks::Media}},
-         "10.0.0.3",
-         Asks::Media,
-         Kind::TakesPlaceOf,
-         2},
+         {"10.0.0.3", Asks::Media},
+         {Kind::TakesPlaceOf, 2, ""}},
         {"a full group gives way only among its own",
-         8,
-         2,
+         {8, 2},
          {{"10.0.0.1", Asks::Media}, {"10.0.0.1", Asks::Media}, {"10.0.0.2", Asks::Media, Reads::Trickle}},
-         "10.0.0.1",
-         Asks::Media,
-         Kind::Refused,
-         0,
-         "already 2 open from 10.0.0.1"},
+         {"10.0.0.1", Asks::Media},
+         {Kind::Refused, 0, "already 2 open from 10.0.0.1"}},
         {"one IPv6 /64 is one group",
-         8,
-         2,
+         {8, 2},
          {{"2001:db8:1:2::1", Asks::Media}, {"2001:db8:1:2:abcd:ef01:2345:6789", Asks::Media}},
-         "2001:db8:1:2:ffff::1",
-         Asks::Media,
-         Kind::Refused,
-         0,
-         "already 2 open from 2001:db8:1:2::/64"},
+         {"2001:db8:1:2:ffff::1", Asks::Media},
+         {Kind::Refused, 0, "already 2 open from 2001:db8:1:2::/64"}},
         {"and there a trickle reader gives way",
-         8,
-         2,
+         {8, 2},
          {{"2001:db8:1:2::1", Asks::Media, Reads::Trickle}, {"2001:db8:1:2::2", Asks::Media}},
-         "2001:db8:1:2::3",
-         Asks::Media,
-         Kind::TakesPlaceOf,
-         1},
+         {"2001:db8:1:2::3", Asks::Media},
+         {Kind::TakesPlaceOf, 1, ""}},
         {"the next /64 is another group",
-         8,
-         2,
+         {8, 2},
          {{"2001:db8:1:2::1", Asks::Media}, {"2001:db8:1:2::2", Asks::Media}},
-         "2001:db8:1:3::1",
-         Asks::Media,
-         Kind::Admitted,
-         0},
+         {"2001:db8:1:3::1", Asks::Media},
+         {Kind::Admitted, 0, ""}},
         {"IPv4-mapped IPv6 is the IPv4 address",
-         8,
-         2,
+         {8, 2},
          {{"::ffff:192.0.2.1", Asks::Media}, {"192.0.2.1", Asks::Media}},
-         "::ffff:192.0.2.1",
-         Asks::Media,
-         Kind::Refused,
-         0,
-         "already 2 open from 192.0.2.1"},
+         {"::ffff:192.0.2.1", Asks::Media},
+         {Kind::Refused, 0, "already 2 open from 192.0.2.1"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Table table(c.maxConnections, c.maxPerGroup);
+        Table table(c.places.most, c.places.perGroup);
         table.hold(c.holders);
-        const AdmissionPolicy::Verdict verdict = table.newcomer(c.newcomer, c.asks);
-        EXPECT_EQ(verdict.kind, c.kind);
-        EXPECT_EQ(verdict.victim, AdmissionPolicy::PeerId(c.victim));
-        EXPECT_EQ(verdict.why, QString::fromLatin1(c.why));
+        const AdmissionPolicy::Verdict verdict = table.newcomer(c.newcomer.address, c.newcomer.asks);
+        EXPECT_EQ(verdict.kind, c.expected.kind);
+        EXPECT_EQ(verdict.victim, AdmissionPolicy::PeerId(c.expected.victim));
+        EXPECT_EQ(verdict.why, QString::fromLatin1(c.expected.why));
     }
 }
 

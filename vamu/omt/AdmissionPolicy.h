@@ -24,6 +24,8 @@ public:
     {
         int maxConnections = 256;
         int maxPerGroup = 32;
+        // Connections that found no place wait for their first request; few, so a flood of
+        // them holds few descriptors, and briefly, so a mixer's request decides at once.
         int trialPlaces = 64;
         int trialMs = 1000;
         int idleMs = 10000;
