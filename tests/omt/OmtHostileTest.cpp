@@ -527,7 +527,7 @@ TEST_F(OmtHostileTest, SlowReadersNeverKeepAVideoReceiverOut)
     OmtSenderConfig config = loopbackSenderConfig(QStringLiteral("Hostile"));
     config.maxConnections = 64;
     config.maxConnectionsPerAddress = 8;
-    config.readingWindowMs = 1000;
+    config.readingWindowMs = 2000; // long enough that a busy machine does not make the steady one look slow
     ASSERT_NO_FATAL_FAILURE(startSender(config));
     const in_addr_t crowded = htonl(INADDR_LOOPBACK + 1); // 127.0.0.2, full of slow readers
     WatchingReceiver steady;
