@@ -29,6 +29,7 @@
 #include <iostream>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -85,11 +86,18 @@ public:
     }
     ~RawClient() { closeNow(); }
 
-    bool connectTo(quint16 port, int receiveWindow = 0)
+    // from: the loopback address to speak from, 127.0.0.1 when 0.
+    bool connectTo(quint16 port, int receiveWindow = 0, in_addr_t from = 0)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (receiveWindow > 0)
             ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveWindow, sizeof receiveWindow);
+        if (from != 0) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = from;
+            ::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+        }
         const timeval sendLimit{5, 0}; // an attack on a stuck sender must not hang the test
         ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
         sockaddr_in address{};
@@ -205,13 +213,14 @@ QByteArray frameHeader(OmtFrameType type, qint32 dataLength)
 class WatchingReceiver
 {
 public:
-    bool start(quint16 port)
+    bool start(quint16 port, in_addr_t from = 0)
     {
-        if (!m_client.connectTo(port))
+        if (!m_client.connectTo(port, 0, from))
             return false;
         m_client.sendText(QLatin1String(kSubscribeVideoText));
         m_thread = std::thread([this] {
             while (!m_stop && m_client.countPictures(50, &m_pictures)) {}
+            m_cut = !m_stop;
         });
         return true;
     }
@@ -222,22 +231,34 @@ public:
             m_thread.join();
     }
     qint64 pictures() const { return m_pictures.load(); }
+    // The sender hung up on it.
+    bool cut() const { return m_cut.load(); }
 
 private:
     RawClient m_client;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_cut{false};
     std::atomic<qint64> m_pictures{0};
     std::thread m_thread;
 };
 
-// Connections that take a place and then only hold it: each subscribes to metadata and says
-// nothing more, from one address or spread over many, and comes straight back whenever the
-// sender cuts it. A thread of its own keeps them coming back while the test goes on.
-class IdleHolders
+// Connections that take a place and then only hold it, from one address or spread over
+// many, each coming straight back whenever the sender cuts it: by default they subscribe to
+// metadata and say nothing more; as slow readers they subscribe to video and read a trickle.
+// A thread of its own keeps them coming back while the test goes on.
+struct HolderReading
+{
+    const char *subscription = kSubscribeMetadataText;
+    int bytesPerSecond = 200 * 1024;
+    int receiveWindow = 0; // the system's own when 0
+};
+
+class PlaceHolders
 {
 public:
-    IdleHolders(quint16 port, int count, int addresses)
+    PlaceHolders(quint16 port, int count, int addresses, HolderReading reading = {})
         : m_port(port)
+        , m_reading(reading)
     {
         for (int i = 0; i < count; ++i)
             m_holders.push_back({-1, htonl(INADDR_LOOPBACK + quint32(addresses > 1 ? 1 + i % addresses : 0))});
@@ -245,7 +266,7 @@ public:
             open(holder);
         m_thread = std::thread([this] { holdOn(); });
     }
-    ~IdleHolders()
+    ~PlaceHolders()
     {
         m_stop = true;
         m_thread.join();
@@ -264,6 +285,8 @@ private:
     void open(Holder &holder)
     {
         holder.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_reading.receiveWindow > 0)
+            ::setsockopt(holder.fd, SOL_SOCKET, SO_RCVBUF, &m_reading.receiveWindow, sizeof m_reading.receiveWindow);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = holder.from;
@@ -273,22 +296,24 @@ private:
         address.sin_port = htons(m_port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(holder.fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-            const QByteArray subscribe = buildMetadataFrame(QLatin1String(kSubscribeMetadataText), 0);
+            const QByteArray subscribe = buildMetadataFrame(QLatin1String(m_reading.subscription), 0);
             ::send(holder.fd, subscribe.constData(), size_t(subscribe.size()), MSG_NOSIGNAL);
         }
     }
 
     void holdOn()
     {
+        constexpr int kTickMs = 20;
         std::vector<pollfd> polled(m_holders.size());
-        char chunk[4096];
+        std::vector<char> chunk(size_t(std::max(1, m_reading.bytesPerSecond * kTickMs / 1000)));
         while (!m_stop) {
             for (size_t i = 0; i < m_holders.size(); ++i)
                 polled[i] = {m_holders[i].fd, POLLIN, 0};
-            if (::poll(polled.data(), polled.size(), 20) <= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
+            if (::poll(polled.data(), polled.size(), 0) <= 0)
                 continue;
             for (size_t i = 0; i < m_holders.size(); ++i) {
-                if (polled[i].revents == 0 || ::recv(m_holders[i].fd, chunk, sizeof chunk, MSG_DONTWAIT) > 0)
+                if (polled[i].revents == 0 || ::recv(m_holders[i].fd, chunk.data(), chunk.size(), MSG_DONTWAIT) > 0)
                     continue;
                 ::close(m_holders[i].fd);
                 open(m_holders[i]);
@@ -298,6 +323,7 @@ private:
     }
 
     quint16 m_port;
+    HolderReading m_reading;
     std::vector<Holder> m_holders;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_comebacks{0};
@@ -470,7 +496,7 @@ TEST_F(OmtHostileTest, IdleHoldersNeverKeepAVideoReceiverOut)
     for (const auto &spread : spreads) {
         SCOPED_TRACE(spread.name);
         {
-            IdleHolders holders(sender.port(), 256, spread.addresses);
+            PlaceHolders holders(sender.port(), 256, spread.addresses);
             ASSERT_TRUE(waitUntil([&] { return sender.connectionCount() >= std::min(256, 32 * spread.addresses); }))
                 << sender.connectionCount();
             waitUntil([] { return false; }, 3 * kSilentLimitMs);
@@ -494,6 +520,55 @@ TEST_F(OmtHostileTest, IdleHoldersNeverKeepAVideoReceiverOut)
         }
         EXPECT_TRUE(waitUntil([&] { return sender.connectionCount() == 1; })) << sender.connectionCount();
     }
+}
+
+TEST_F(OmtHostileTest, SlowReadersNeverKeepAVideoReceiverOut)
+{
+    OmtSenderConfig config = loopbackSenderConfig(QStringLiteral("Hostile"));
+    config.maxConnections = 64;
+    config.maxConnectionsPerAddress = 8;
+    config.readingWindowMs = 2000; // long enough that a busy machine does not make the steady one look slow
+    ASSERT_NO_FATAL_FAILURE(startSender(config));
+    const in_addr_t crowded = htonl(INADDR_LOOPBACK + 1); // 127.0.0.2, full of slow readers
+    WatchingReceiver steady;
+    ASSERT_TRUE(steady.start(sender.port(), crowded));
+
+    // Eight addresses with eight places each, so with the two that keep up the table is
+    // full and the slow readers left over keep knocking. Each reads 4 KiB/s of a stream of
+    // about 100 KiB/s, through a small window so that the system buffers little for it.
+    PlaceHolders slow(sender.port(), 64, 8, {kSubscribeVideoText, 4 * 1024, 4096});
+    ASSERT_TRUE(waitUntil([&] { return sender.connectionCount() == 64; })) << sender.connectionCount();
+    waitUntil([] { return false; }, 3 * config.readingWindowMs);
+
+    // One from the crowded address, which may only push out its own, then one from the
+    // address of the first receiver. Each tries again when refused, as a mixer does: a group
+    // whose slow reader just came back and pushed out another waits a window.
+    for (const in_addr_t from : {crowded, htonl(INADDR_LOOPBACK)}) {
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<WatchingReceiver> late;
+        int attempts = 0;
+        const auto connectLate = [&] {
+            late = std::make_unique<WatchingReceiver>();
+            ++attempts;
+            return late->start(sender.port(), from);
+        };
+        ASSERT_TRUE(connectLate());
+        EXPECT_TRUE(waitUntil([&] { return (late->cut() && !connectLate()) || late->pictures() > 0; }, 10000))
+            << "no picture within 10 s";
+        const qint64 firstPictureMs = clock.elapsed();
+        const qint64 lateBefore = late->pictures();
+        const qint64 steadyBefore = steady.pictures();
+        waitUntil([] { return false; }, 2000);
+        std::cerr << "from 127.0.0." << (ntohl(from) & 0xff) << ": first picture after " << firstPictureMs << " ms and "
+                  << attempts << " attempts, then " << late->pictures() - lateBefore << " pictures in 2 s, steady "
+                  << steady.pictures() - steadyBefore << ", slow readers came back " << slow.comebacks() << " times\n";
+        EXPECT_GE(late->pictures() - lateBefore, 30); // 50 are sent per second
+        EXPECT_FALSE(late->cut());
+    }
+    EXPECT_FALSE(steady.cut()) << "a receiver that keeps up keeps its place";
+    EXPECT_FALSE(watcher.cut());
+    EXPECT_GT(slow.comebacks(), 0) << "slow readers were cut";
 }
 
 TEST_F(OmtHostileTest, ReceiversThatStopReadingTallyGetTheCurrentOneLater)

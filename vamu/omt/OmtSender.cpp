@@ -57,10 +57,11 @@ bool OmtSender::start(const OmtSenderConfig &config, QString *error)
     settings.portMax = config.portMax;
     settings.infoText = infoText(config.productName, config.manufacturer, config.version);
     settings.startNs = m_startNs;
-    settings.maxConnections = config.maxConnections;
-    settings.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
-    settings.idleLimitMs = config.idleLimitMs;
-    settings.silentLimitMs = config.silentLimitMs;
+    settings.admission.maxConnections = config.maxConnections;
+    settings.admission.maxPerGroup = config.maxConnectionsPerAddress;
+    settings.admission.idleMs = config.idleLimitMs;
+    settings.admission.silentMs = config.silentLimitMs;
+    settings.admission.readingWindowMs = config.readingWindowMs;
 
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("OMT sender"));

@@ -26,30 +26,40 @@ struct OmtSenderConfig
     // Who keeps a place when more receivers come than there is room for. A studio uses a
     // handful of connections; the bounds keep a flood from using up the open files, and the
     // rules keep anyone who merely holds places from locking a mixer out.
-    // - At most maxConnections connections hold a place, and at most maxConnectionsPerAddress
-    //   of them come from one address.
-    // - A connection that finds no place (the table or its address's share is full) is taken
-    //   on trial, in one of a few extra places; when those are taken too, the oldest
-    //   connection on trial goes. It keeps a place only by asking for something soon:
+    // - Peers count by address group: one IPv4 address, or one IPv6 /64 (a host may use any
+    //   address of its /64). At most maxConnections connections hold a place, and at most
+    //   maxConnectionsPerAddress of them come from one group.
+    // - A receiver of video or audio that, over readingWindowMs, took under half of the
+    //   frames or of the bytes it was offered does not read. Bytes count as taken once the
+    //   peer acknowledged them, so a trickle does not pass for reading. One that keeps up
+    //   always does, and one watched for less than a window is not judged yet.
+    // - A connection that finds no place (the table or its group's share is full) is taken
+    //   on trial, in one of a few extra places; when those are taken too, the oldest trial of
+    //   the group holding the most trials goes. It keeps a place only by asking for
+    //   something soon:
     //   - for video or audio: it takes the place of a connection that has no video or audio,
-    //     or that has not read what it was sent for idleLimitMs. It is closed only when
-    //     every place in its way belongs to a receiver that takes and reads pictures or sound.
+    //     or of a receiver that does not read, or is closed. A receiver that takes and reads
+    //     pictures or sound never loses its place.
     //   - for anything else (metadata, tally, quality): it takes the place of an idle
     //     connection, one that has asked for nothing for idleLimitMs and has no video or
-    //     audio (or does not read them); with none, it is closed.
+    //     audio, or of a receiver that does not read; with none, it is closed.
     //   - for nothing at all within a short trial: it is closed.
-    // - Places are given up by the address with the most connections first, and there by
-    //   the connection idle the longest; a place taken for pictures or sound is lost only to
-    //   another receiver when this one stops reading.
-    // So a mixer always gets in while places are held for less than pictures or sound, and
-    // holders that come back as soon as they are cut only compete for idle places. A quiet
-    // tally-only client keeps its place until the table is full and it is the idlest there.
+    // - Places are given up by the group with the most connections first, and there by the
+    //   connection that asked for something the longest ago.
+    // - A group that lost a place for not reading pushes out no receiver for not reading for
+    //   readingWindowMs: one cut that comes straight back would cut the next, and that one
+    //   the next, until every place were held by one too new to be judged.
+    // So a mixer always gets in while places are held for less than pictures or sound, or by
+    // receivers that do not read them, and holders that come back as soon as they are cut
+    // only compete among themselves. A quiet tally-only client keeps its place until the
+    // table is full and it is the idlest there.
     int maxConnections = 256;
     int maxConnectionsPerAddress = 32;
     int idleLimitMs = 10000;
     // A connection that has asked for nothing (no subscription, tally or setting) within
     // this long is closed, and so is one that leaves a started frame unfinished this long.
     int silentLimitMs = 15000;
+    int readingWindowMs = 4000;
 };
 
 } // namespace vamu::omt

@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QString>
+#include <QtGlobal>
 
 class QTcpSocket;
 
@@ -20,34 +21,23 @@ struct SenderConnection
     };
 
     QTcpSocket *socket = nullptr;
-    // IPv4 peers in their plain form, so one address counts as one whatever the listener.
+    // IPv4 peers in their plain form, as the log lines name them.
     QHostAddress peer;
     OmtReceiveBuffer receiveBuffer;
     int subscriptions = 0;
     bool previewMode = false;
     OmtTally tally;
     int quality = 0;
-    // Times on the network thread's clock, in milliseconds: when a complete frame last came,
-    // and since when part of a frame has been waiting for the rest (-1: none is).
-    qint64 lastHeardMs = 0;
-    qint64 unfinishedSinceMs = -1;
-    // True once the receiver sent a text we act on; until then it may be closed for silence.
-    bool spoke = false;
-    // Came when there was no place for it: it keeps one only by asking for something soon.
-    bool onTrial = false;
-    qint64 acceptedMs = 0;
-    // When it last sent a text we act on, and since when pictures or sound for it have been
-    // held back because it does not read them (-1: it reads).
-    qint64 lastUsefulMs = 0;
-    qint64 stalledSinceMs = -1;
+    // Its name with the admission policy.
+    quint64 id = 0;
+    // Bytes its socket has handed to the system so far; what the peer has not yet
+    // acknowledged of them is still in the system's queue.
+    qint64 handedToSystem = 0;
     // A tally change this receiver missed because it was not reading; written once it does.
     bool tallyOwed = false;
 
     bool subscribedTo(Subscription s) const { return (subscriptions & s) != 0; }
     bool takesMedia() const { return subscribedTo(SubscribedVideo) || subscribedTo(SubscribedAudio); }
-    // Since when it has been of no use to anyone, or -1 while it is: no video or audio and
-    // nothing asked for, or video or audio that it does not read.
-    qint64 idleSinceMs() const { return takesMedia() ? stalledSinceMs : lastUsefulMs; }
 
     // Takes one metadata text from the receiver. True when it was one of the texts we act on.
     bool applyText(const QString &text);

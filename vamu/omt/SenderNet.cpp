@@ -4,7 +4,6 @@
 #include "vamu/omt/OmtFrame.h"
 #include "vamu/omt/SenderCounters.h"
 
-#include <QHash>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -14,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,11 +38,9 @@ constexpr qint64 kReadBufferSize = 64 * 1024;
 // A failing accept (no file descriptors left) is retried after this, doubling up to the most.
 constexpr int kAcceptBackOffFirstMs = 50;
 constexpr int kAcceptBackOffMostMs = 2000;
-constexpr int kSilenceCheckMostMs = 1000;
-// Connections that found no place wait here for their first request; few, so a flood of
-// them holds few descriptors, and briefly, so a mixer's request decides at once.
-constexpr int kTrialPlaces = 64;
-constexpr int kTrialMostMs = 1000;
+// Often enough that what receivers took is sampled several times in each part of the
+// window it is judged over.
+constexpr int kReviewMostMs = 250;
 
 QHostAddress plainAddress(const QHostAddress &address)
 {
@@ -54,6 +53,7 @@ QHostAddress plainAddress(const QHostAddress &address)
 SenderNet::SenderNet(SenderCounters *counters, Settings settings)
     : m_counters(counters)
     , m_settings(std::move(settings))
+    , m_admission(m_settings.admission)
 {
     m_clock.start();
     m_log = new vamu::platform::LogLineThrottle(this);
@@ -118,10 +118,11 @@ SenderNet::ListenResult SenderNet::listen()
     m_acceptNotifier = new QSocketNotifier(m_server->socketDescriptor(), QSocketNotifier::Read, this);
     connect(m_acceptNotifier, &QSocketNotifier::activated, this, &SenderNet::acceptPending);
 
-    m_silenceCheck = new QTimer(this);
-    m_silenceCheck->setInterval(std::clamp(m_settings.silentLimitMs / 4, 1, kSilenceCheckMostMs));
-    connect(m_silenceCheck, &QTimer::timeout, this, &SenderNet::closeSilent);
-    m_silenceCheck->start();
+    const AdmissionPolicy::Limits &limits = m_settings.admission;
+    m_review = new QTimer(this);
+    m_review->setInterval(std::clamp(std::min(limits.silentMs, limits.readingWindowMs) / 8, 1, kReviewMostMs));
+    connect(m_review, &QTimer::timeout, this, &SenderNet::review);
+    m_review->start();
     return result;
 }
 
@@ -163,18 +164,16 @@ void SenderNet::adopt(int descriptor)
     connection->socket = socket;
     connection->peer = plainAddress(socket->peerAddress());
     connection->receiveBuffer.setMaxDataLength(kMaxReceiverFrameLength);
-    const qint64 at = m_clock.elapsed();
-    connection->acceptedMs = connection->lastHeardMs = connection->lastUsefulMs = at;
-    const Occupancy taken = occupancy(connection->peer);
-    connection->onTrial = taken.total >= m_settings.maxConnections
-                          || taken.fromAddress >= m_settings.maxConnectionsPerAddress;
-    if (connection->onTrial)
-        makeTrialRoom();
+    connection->id = ++m_lastId;
+    const AdmissionPolicy::Arrival arrival = m_admission.arrive(connection->id, AddressGroup::of(connection->peer),
+                                                                m_clock.elapsed());
     m_connections.push_back(std::move(connection));
+    if (SenderConnection *givesWay = find(arrival.givesWay))
+        refuse(*givesWay, QStringLiteral("newer ones are waiting for a place"));
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket](qint64 written) {
         if (SenderConnection *c = find(socket)) {
-            c->stalledSinceMs = -1;
+            c->handedToSystem += written;
             payTallyOwed(*c);
         }
     });
@@ -192,79 +191,20 @@ void SenderNet::adopt(int descriptor)
     recount();
 }
 
-SenderNet::Occupancy SenderNet::occupancy(const QHostAddress &peer) const
+void SenderNet::carryOut(const AdmissionPolicy::Verdict &verdict, SenderConnection &connection)
 {
-    Occupancy taken;
-    for (const auto &connection : m_connections) {
-        if (connection->onTrial)
-            continue;
-        ++taken.total;
-        if (connection->peer == peer)
-            ++taken.fromAddress;
+    switch (verdict.kind) {
+    case AdmissionPolicy::Verdict::Kind::Admitted:
+        break;
+    case AdmissionPolicy::Verdict::Kind::TakesPlaceOf:
+        if (SenderConnection *victim = find(verdict.victim))
+            evict(*victim, connection);
+        break;
+    case AdmissionPolicy::Verdict::Kind::Refused:
+        refuse(connection, verdict.why);
+        return;
     }
-    return taken;
-}
-
-void SenderNet::makeTrialRoom()
-{
-    SenderConnection *oldest = nullptr;
-    int onTrial = 0;
-    for (const auto &connection : m_connections) {
-        if (!connection->onTrial)
-            continue;
-        ++onTrial;
-        if (!oldest || connection->acceptedMs < oldest->acceptedMs)
-            oldest = connection.get();
-    }
-    if (oldest && onTrial >= kTrialPlaces)
-        refuse(*oldest, QStringLiteral("newer ones are waiting for a place"));
-}
-
-bool SenderNet::settle(SenderConnection &connection)
-{
-    const Occupancy taken = occupancy(connection.peer);
-    const bool addressFull = taken.fromAddress >= m_settings.maxConnectionsPerAddress;
-    if (taken.total < m_settings.maxConnections && !addressFull) {
-        connection.onTrial = false;
-        return true;
-    }
-    SenderConnection *victim = placeToGiveUp(connection, addressFull);
-    if (!victim) {
-        refuse(connection, addressFull ? QStringLiteral("already %1 open from that address").arg(taken.fromAddress)
-                                       : QStringLiteral("already %1 open (the most allowed)").arg(taken.total));
-        return false;
-    }
-    evict(*victim, connection);
-    connection.onTrial = false;
-    return true;
-}
-
-SenderConnection *SenderNet::placeToGiveUp(const SenderConnection &newcomer, bool sameAddressOnly) const
-{
-    QHash<QHostAddress, int> perAddress;
-    for (const auto &connection : m_connections)
-        ++perAddress[connection->peer];
-    const qint64 at = m_clock.elapsed();
-    const bool forMedia = newcomer.takesMedia();
-    SenderConnection *chosen = nullptr;
-    for (const auto &connection : m_connections) {
-        if (connection->onTrial || connection.get() == &newcomer
-            || (sameAddressOnly && connection->peer != newcomer.peer))
-            continue;
-        const qint64 idleSince = connection->idleSinceMs();
-        const bool idle = idleSince >= 0 && at - idleSince >= m_settings.idleLimitMs;
-        if (!idle && !(forMedia && !connection->takesMedia()))
-            continue;
-        if (!chosen) {
-            chosen = connection.get();
-            continue;
-        }
-        const int count = perAddress.value(connection->peer);
-        const int chosenCount = perAddress.value(chosen->peer);
-        if (count > chosenCount || (count == chosenCount && idleSince < chosen->idleSinceMs()))
-            chosen = connection.get();
-    }
-    return chosen;
+    recount();
 }
 
 void SenderNet::refuse(SenderConnection &connection, const QString &why)
@@ -296,6 +236,15 @@ SenderConnection *SenderNet::find(QTcpSocket *socket) const
     return nullptr;
 }
 
+SenderConnection *SenderNet::find(AdmissionPolicy::PeerId id) const
+{
+    for (const auto &connection : m_connections) {
+        if (connection->id == id)
+            return connection.get();
+    }
+    return nullptr;
+}
+
 void SenderNet::readFrom(QTcpSocket *socket)
 {
     SenderConnection *connection = find(socket);
@@ -306,10 +255,9 @@ void SenderNet::readFrom(QTcpSocket *socket)
     bool changed = false;
     OmtFrame frame;
     while (connection->receiveBuffer.nextFrame(frame)) {
-        connection->lastHeardMs = m_clock.elapsed();
+        m_admission.heard(connection->id, m_clock.elapsed());
         if (OmtFrameType(frame.type) == OmtFrameType::Metadata && connection->applyText(metadataText(frame))) {
-            connection->spoke = true;
-            connection->lastUsefulMs = connection->lastHeardMs;
+            m_admission.asked(connection->id, connection->takesMedia(), m_clock.elapsed());
             changed = true;
         }
     }
@@ -317,13 +265,12 @@ void SenderNet::readFrom(QTcpSocket *socket)
         drop(socket, connection->receiveBuffer.error());
         return;
     }
-    if (connection->receiveBuffer.pendingBytes() == 0)
-        connection->unfinishedSinceMs = -1;
-    else if (connection->unfinishedSinceMs < 0)
-        connection->unfinishedSinceMs = m_clock.elapsed();
+    m_admission.frameUnfinished(connection->id, connection->receiveBuffer.pendingBytes() > 0, m_clock.elapsed());
     // Pictures or sound decide at once; anything less waits for the end of the trial.
-    if (connection->onTrial && connection->takesMedia() && !settle(*connection))
+    if (m_admission.settlesNow(connection->id)) {
+        carryOut(m_admission.settle(connection->id, m_clock.elapsed()), *connection);
         return;
+    }
     if (changed)
         recount();
 }
@@ -337,33 +284,23 @@ void SenderNet::drop(QTcpSocket *socket, const QString &reason)
     close(socket);
 }
 
-void SenderNet::closeSilent()
+void SenderNet::review()
 {
     const qint64 at = m_clock.elapsed();
-    const qint64 limit = m_settings.silentLimitMs;
-    const qint64 trialLimit = std::min<qint64>(limit, kTrialMostMs);
-    std::vector<std::pair<QTcpSocket *, QString>> overdue;
-    std::vector<QTcpSocket *> trialOver;
     for (const auto &connection : m_connections) {
-        if (connection->onTrial && at - connection->acceptedMs > trialLimit)
-            trialOver.push_back(connection->socket);
-        else if (connection->unfinishedSinceMs >= 0 && at - connection->unfinishedSinceMs > limit)
-            overdue.emplace_back(connection->socket, QStringLiteral("frame left unfinished for %1 ms")
-                                                         .arg(at - connection->unfinishedSinceMs));
-        else if (!connection->spoke && at - connection->lastHeardMs > limit)
-            overdue.emplace_back(connection->socket, QStringLiteral("silent for %1 ms without asking for anything")
-                                                         .arg(at - connection->lastHeardMs));
+        // What the system still holds for the peer, sent or not, is what it has not acknowledged.
+        int unacknowledged = 0;
+        if (::ioctl(int(connection->socket->socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0)
+            m_admission.acknowledged(connection->id, connection->handedToSystem - unacknowledged, at);
     }
-    for (const auto &[socket, reason] : overdue)
-        drop(socket, reason);
-    for (QTcpSocket *socket : trialOver) {
-        SenderConnection *connection = find(socket);
+    for (const AdmissionPolicy::Due &due : m_admission.due(at)) {
+        SenderConnection *connection = find(due.id);
         if (!connection)
             continue;
-        if (!connection->spoke)
-            refuse(*connection, QStringLiteral("no place free and it asked for nothing"));
-        else if (settle(*connection))
-            recount();
+        if (due.kind == AdmissionPolicy::Due::Kind::Drop)
+            drop(connection->socket, due.why);
+        else
+            carryOut(m_admission.settle(due.id, at), *connection);
     }
 }
 
@@ -381,6 +318,7 @@ void SenderNet::close(QTcpSocket *socket)
                                  [socket](const auto &connection) { return connection->socket == socket; });
     if (it == m_connections.end())
         return;
+    m_admission.leave((*it)->id);
     m_connections.erase(it);
     socket->disconnect(this);
     socket->deleteLater();
@@ -401,9 +339,11 @@ void SenderNet::closeEverything()
         // Not inside any of this socket's signals here, so it can go at once.
         delete connection->socket;
     }
+    for (const auto &connection : m_connections)
+        m_admission.leave(connection->id);
     m_connections.clear();
-    delete m_silenceCheck;
-    m_silenceCheck = nullptr;
+    delete m_review;
+    m_review = nullptr;
     delete m_acceptNotifier;
     m_acceptNotifier = nullptr;
     if (m_server) {
@@ -476,20 +416,20 @@ void SenderNet::fanOutVideo(const QByteArray &fullFrame, const QByteArray &previ
     bool reachedSomeone = false;
     qint64 drops = 0;
     qint64 bytes = 0;
+    const qint64 at = m_clock.elapsed();
     for (const auto &connection : m_connections) {
         QTcpSocket *socket = connection->socket;
         if (!connection->subscribedTo(SenderConnection::SubscribedVideo)
             || socket->state() != QAbstractSocket::ConnectedState)
             continue;
         const QByteArray &frame = connection->previewMode && !previewFrame.isEmpty() ? previewFrame : fullFrame;
-        if (socket->bytesToWrite() > std::max(kVideoBacklogFrames * frame.size(), kVideoBacklogFloor)) {
-            ++drops;
-            if (connection->stalledSinceMs < 0)
-                connection->stalledSinceMs = m_clock.elapsed();
-            continue;
-        }
+        const bool backedUp = socket->bytesToWrite() > std::max(kVideoBacklogFrames * frame.size(), kVideoBacklogFloor);
         // The socket keeps a reference to the shared bytes; no receiver costs a copy.
-        if (socket->write(frame) == frame.size()) {
+        const bool written = !backedUp && socket->write(frame) == frame.size();
+        m_admission.offered(connection->id, frame.size(), written, at);
+        if (backedUp) {
+            ++drops;
+        } else if (written) {
             reachedSomeone = true;
             bytes += frame.size();
         }
@@ -502,18 +442,18 @@ void SenderNet::fanOutAudio(const QByteArray &frame)
     bool reachedSomeone = false;
     qint64 drops = 0;
     qint64 bytes = 0;
+    const qint64 at = m_clock.elapsed();
     for (const auto &connection : m_connections) {
         QTcpSocket *socket = connection->socket;
         if (!connection->subscribedTo(SenderConnection::SubscribedAudio)
             || socket->state() != QAbstractSocket::ConnectedState)
             continue;
-        if (socket->bytesToWrite() > kAudioBacklogLimit) {
+        const bool backedUp = socket->bytesToWrite() > kAudioBacklogLimit;
+        const bool written = !backedUp && socket->write(frame) == frame.size();
+        m_admission.offered(connection->id, frame.size(), written, at);
+        if (backedUp) {
             ++drops;
-            if (connection->stalledSinceMs < 0)
-                connection->stalledSinceMs = m_clock.elapsed();
-            continue;
-        }
-        if (socket->write(frame) == frame.size()) {
+        } else if (written) {
             reachedSomeone = true;
             bytes += frame.size();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vamu/omt/AdmissionPolicy.h"
 #include "vamu/omt/SenderConnection.h"
 #include "vamu/platform/log/LogLineThrottle.h"
 
@@ -35,10 +36,7 @@ public:
         int portMax = 0;
         QString infoText;   // greeting for new connections; empty sends none
         qint64 startNs = 0; // origin of the frame timestamps
-        int maxConnections = 256;
-        int maxConnectionsPerAddress = 32;
-        int idleLimitMs = 10000;
-        int silentLimitMs = 15000;
+        AdmissionPolicy::Limits admission;
     };
 
     struct ListenResult
@@ -61,18 +59,9 @@ signals:
     void tallyChanged(bool preview, bool program);
 
 private:
-    struct Occupancy
-    {
-        int total = 0;       // connections holding a place
-        int fromAddress = 0; // of them, from one address
-    };
-
     void acceptPending();
     void adopt(int descriptor);
-    bool settle(SenderConnection &connection);
-    SenderConnection *placeToGiveUp(const SenderConnection &newcomer, bool sameAddressOnly) const;
-    void makeTrialRoom();
-    Occupancy occupancy(const QHostAddress &peer) const;
+    void carryOut(const AdmissionPolicy::Verdict &verdict, SenderConnection &connection);
     void refuse(SenderConnection &connection, const QString &why);
     void evict(SenderConnection &victim, const SenderConnection &newcomer);
     void backOffAccepting(int error);
@@ -80,10 +69,11 @@ private:
     void drop(QTcpSocket *socket, const QString &reason);
     void log(QtMsgType type, const QString &text);
     void close(QTcpSocket *socket);
-    void closeSilent();
+    void review();
     void payTallyOwed(SenderConnection &connection);
     void recount();
     SenderConnection *find(QTcpSocket *socket) const;
+    SenderConnection *find(AdmissionPolicy::PeerId id) const;
     OmtTally combinedTally() const;
     qint64 now() const;
 
@@ -91,8 +81,10 @@ private:
     Settings m_settings;
     QTcpServer *m_server = nullptr;
     QSocketNotifier *m_acceptNotifier = nullptr;
-    QTimer *m_silenceCheck = nullptr;
+    QTimer *m_review = nullptr;
     std::vector<std::unique_ptr<SenderConnection>> m_connections;
+    AdmissionPolicy m_admission;
+    AdmissionPolicy::PeerId m_lastId = 0;
     QElapsedTimer m_clock;
     int m_acceptBackOffMs = 0;
     // A flood repeats the lines about connections once per connection: they are cut short
