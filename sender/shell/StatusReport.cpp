@@ -81,6 +81,7 @@ QJsonObject statusObject(const SenderCore &core, const OrvaLink *link, const Sta
         {QStringLiteral("name"), effectiveSourceName(settings)},
         // How receivers list it: with the host name, and another one when the name was taken.
         {QStringLiteral("omtName"), status.sending ? QJsonValue(core.omtName()) : QJsonValue()},
+        {QStringLiteral("port"), status.sending ? QJsonValue(core.omtPort()) : QJsonValue()},
         {QStringLiteral("size"), size.isEmpty() ? QJsonValue() : QJsonValue(size)},
         {QStringLiteral("fps"), qRound(status.fps * 10.0) / 10.0},
         {QStringLiteral("chosenFps"), settings.fps},

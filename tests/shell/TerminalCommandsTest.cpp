@@ -353,6 +353,7 @@ TEST_F(TerminalSetUp, StatusOfTheRunningProgramAsOneJsonObject)
     EXPECT_EQ(report.value("target").toString(), QStringLiteral("display:0"));
     EXPECT_EQ(report.value("name").toString(), QStringLiteral("Lobby"));
     EXPECT_EQ(report.value("chosenFps").toInt(), 60);
+    EXPECT_GT(report.value("port").toInt(), 0);
     EXPECT_EQ(report.value("receivers").toInt(), 0);
     EXPECT_EQ(report.value("tally").toObject(), QJsonObject({{"program", false}, {"preview", false}}));
     EXPECT_EQ(report.value("link").toString(), QStringLiteral("off"));
