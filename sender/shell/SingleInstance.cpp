@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -295,8 +296,10 @@ bool SingleInstance::answerQuestion(QLocalSocket *socket, const QByteArray &requ
     if (request == kStatusRequest && m_statusAnswer) {
         answer = m_statusAnswer() + '\n';
     } else if (request == kPairingRequest) {
-        // The answer tells the other start that its news was heard.
-        answer = QByteArrayLiteral("ok\n");
+        // The answer tells the other start whether its news is used: a run without the
+        // account link has nobody to take it.
+        const bool followed = isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::pairingChanged));
+        answer = followed ? QByteArrayLiteral("ok\n") : QByteArrayLiteral("no-link\n");
         qInfo("ORVA Riradi Dezuro: another start changed the pairing with ORVA");
         emit pairingChanged();
     } else {

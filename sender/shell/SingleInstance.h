@@ -62,7 +62,8 @@ public:
 signals:
     // Another start asked for the window, with what its launcher gave it.
     void showRequested(const orva::sender::StartupActivation &activation);
-    // Another start of this user stored a new pairing, or removed it.
+    // Another start of this user stored a new pairing, or removed it. The other start is
+    // told whether anybody follows this signal.
     void pairingChanged();
 
 private:

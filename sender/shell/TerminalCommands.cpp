@@ -91,9 +91,12 @@ QString toldTheRunningOne(const SingleInstance &instance)
 {
     QByteArray answer;
     QString why;
-    if (instance.ask(kPairingRequest, &answer, &why) == SingleInstance::Asked::Answered)
+    if (instance.ask(kPairingRequest, &answer, &why) != SingleInstance::Asked::Answered)
+        return QString();
+    if (answer == "ok")
         return QStringLiteral("; the running program uses it now");
-    return QString();
+    return QStringLiteral(
+        "; the running program runs without the ORVA link (--no-link): the change holds from its next start");
 }
 
 int pairing(TerminalCommand command, const TerminalContext &context)
@@ -110,7 +113,7 @@ int pairing(TerminalCommand command, const TerminalContext &context)
         printLine(stderr, outcome.line);
         return 1;
     }
-    printLine(stdout, outcome.line + toldTheRunningOne(context.instance));
+    printLine(stdout, outcome.changed ? outcome.line + toldTheRunningOne(context.instance) : outcome.line);
     return 0;
 }
 

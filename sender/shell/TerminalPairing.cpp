@@ -23,6 +23,7 @@ TerminalOutcome pairFromTerminal(SenderCore &core, const OrvaLink::Config &confi
     QObject::connect(&link, &OrvaLink::pairFinished, &loop, [&](bool ok, const QString &message) {
         finished = true;
         outcome.ok = ok;
+        outcome.changed = ok;
         outcome.line = ok ? QStringLiteral("paired with ORVA (account: %1)").arg(link.accountLabel())
                           : QStringLiteral("not paired: %1").arg(message);
         loop.quit();
@@ -42,7 +43,7 @@ TerminalOutcome unpairFromTerminal(SenderCore &core, const OrvaLink::Config &con
     link.start();
     if (!link.isPaired()) {
         link.shutdown();
-        return {true, QStringLiteral("not paired with ORVA")};
+        return {true, QStringLiteral("not paired with ORVA"), false};
     }
     link.forget();
     // The service is told with a request of the link's own; the pairing here is gone already.
@@ -56,7 +57,7 @@ TerminalOutcome unpairFromTerminal(SenderCore &core, const OrvaLink::Config &con
     QTimer::singleShot(config.requestTimeoutMs + kMarginMs, &loop, &QEventLoop::quit);
     loop.exec();
     link.shutdown();
-    return {true, QStringLiteral("the pairing with ORVA is forgotten on this PC")};
+    return {true, QStringLiteral("the pairing with ORVA is forgotten on this PC"), true};
 }
 
 } // namespace orva::sender

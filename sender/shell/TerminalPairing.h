@@ -14,6 +14,7 @@ struct TerminalOutcome
 {
     bool ok = false;
     QString line;
+    bool changed = false; // the stored pairing is another now
 };
 
 // Pairs with the account service by device PIN (the link's own PIN rules and texts) and
