@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sender/capture/x11/XcbConnection.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+namespace orva::sender::x11 {
+
+// One RandR 1.5 monitor: what the desktop calls a screen (an output, or a part of the
+// screen a monitor was set up on), as the platform also lists it.
+struct RandrMonitor
+{
+    QString name;
+    QRect rect; // on the root window, in device pixels
+};
+
+// The active monitors of `root` in the server's order; none where the server has no
+// RandR 1.5 (then nothing but the whole root is known).
+std::optional<QList<RandrMonitor>> randrMonitors(const XcbConnection &connection, xcb_window_t root);
+
+// The root window's size now (the setup's numbers are those of the connection's start).
+QRect rootRect(const XcbConnection &connection, xcb_window_t root);
+
+// Tells when the monitors or the screen size of a root may have changed: RandR's screen
+// change and its output, CRTC and monitor-related notifications. Used by one thread, which
+// must hand it every event it reads.
+class RandrChanges
+{
+public:
+    RandrChanges(const XcbConnection &connection, xcb_window_t root);
+
+    bool isAvailable() const { return m_firstEvent != 0; }
+    // True for a RandR event (taken, whatever it says): the monitors are worth reading again.
+    bool take(const xcb_generic_event_t *event) const;
+
+private:
+    uint8_t m_firstEvent = 0;
+};
+
+} // namespace orva::sender::x11
