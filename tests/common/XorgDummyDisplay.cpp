@@ -146,8 +146,8 @@ bool XorgDummyDisplay::xrandr(const QStringList &arguments, QString *error) cons
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("xrandr"), arguments);
     if (!process.waitForFinished(10000) || process.exitCode() != 0) {
-        *error = QStringLiteral("xrandr %1: %2").arg(arguments.join(QLatin1Char(' ')),
-                                                      QString::fromLocal8Bit(process.readAll()));
+        *error = QStringLiteral("xrandr %1: %2")
+                     .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(process.readAll()));
         return false;
     }
     return true;

@@ -100,8 +100,8 @@ public:
         const int height = frame->video.height;
         if (!m_decoder || m_decoder->width() != width || m_decoder->height() != height)
             m_decoder = vmx::Decoder::create(width, height, false, frame->video.colorSpace);
-        if (!m_decoder || !m_decoder->load(reinterpret_cast<const uint8_t *>(frame->data.constData()),
-                                           size_t(frame->data.size())))
+        if (!m_decoder
+            || !m_decoder->load(reinterpret_cast<const uint8_t *>(frame->data.constData()), size_t(frame->data.size())))
             return {};
         QImage image(width, height, QImage::Format_RGB32);
         if (!m_decoder->decodeBgrx(image.bits(), int(image.bytesPerLine())))
@@ -185,10 +185,10 @@ protected:
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         // In the tray where there is one, so its window covers nothing that is sent.
-        return std::make_unique<RunningProgram>(
-            env, QStringList{"--lang", "en", "--start", "--autostart", "--no-link", "--no-advertise", "--bind",
-                             "127.0.0.1", "--port", QString::number(port), "--quit-after", "120"}
-                     + more);
+        return std::make_unique<RunningProgram>(env, QStringList{"--lang", "en", "--start", "--autostart", "--no-link",
+                                                                 "--no-advertise", "--bind", "127.0.0.1", "--port",
+                                                                 QString::number(port), "--quit-after", "120"}
+                                                         + more);
     }
     static bool xrandr(const QStringList &arguments)
     {
@@ -254,7 +254,8 @@ TEST_F(ProgramFollow, MonitorTargetFollowsItsMonitorAndNeverSendsAnother)
     store("target", "display:1");
 
     const auto program = startProgram(qEnvironmentVariable("DISPLAY"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("listening on 127.0.0.1:%1").arg(port))) << program->log().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("listening on 127.0.0.1:%1").arg(port)))
+        << program->log().toStdString();
     PictureReceiver receiver;
     ASSERT_TRUE(receiver.connectTo(port));
 
@@ -268,8 +269,19 @@ TEST_F(ProgramFollow, MonitorTargetFollowsItsMonitorAndNeverSendsAnother)
         const char *log;
     } changes[] = {
         {"start", [] {}, Expect::Live, {960, 1080}, nullptr},
-        {"an earlier monitor removed", [] { xrandr({"--delmonitor", "A"}); }, Expect::Live, {960, 1080}, nullptr},
-        {"the target's monitor removed", [] { xrandr({"--delmonitor", "B"}); }, Expect::Still, {},
+        {"an earlier monitor removed",
+         [] {
+             xrandr({"--delmonitor", "A"});
+         },
+         Expect::Live,
+         {960, 1080},
+         nullptr},
+        {"the target's monitor removed",
+         [] {
+             xrandr({"--delmonitor", "B"});
+         },
+         Expect::Still,
+         {},
          "the picture is a still (monitor disconnected)"},
         {"the monitor back", [b] { setMonitor("B", b); }, Expect::Live, {960, 1080}, nullptr},
         // xrandr sets a monitor anew under the same name, as a desktop moving it would.
@@ -278,7 +290,9 @@ TEST_F(ProgramFollow, MonitorTargetFollowsItsMonitorAndNeverSendsAnother)
              dropMonitor("B");
              setMonitor("B", QRect(1280, 360, 640, 480));
          },
-         Expect::Live, {640, 480}, nullptr},
+         Expect::Live,
+         {640, 480},
+         nullptr},
     };
     int paint = 0;
     for (const Change &step : changes) {
@@ -292,8 +306,7 @@ TEST_F(ProgramFollow, MonitorTargetFollowsItsMonitorAndNeverSendsAnother)
         qint64 foreign = 0;
         if (step.expect == Expect::Live) {
             const Look seen = waitForLook(
-                receiver, [&](const Look &l) { return l.bPaint == paint && l.size == step.size; }, &pictures,
-                &foreign);
+                receiver, [&](const Look &l) { return l.bPaint == paint && l.size == step.size; }, &pictures, &foreign);
             EXPECT_EQ(seen.bPaint, paint) << "not live";
             EXPECT_EQ(seen.size, step.size);
             // Whole: the monitor's area is all B's paint.
@@ -349,7 +362,8 @@ TEST_F(ProgramFollow, WindowTargetFollowsRenameCloseAndReopen)
     ASSERT_TRUE(window->waitUntilManaged());
     store("target", "window:follow me");
     const auto program = startProgram(qEnvironmentVariable("DISPLAY"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("listening on 127.0.0.1:%1").arg(port))) << program->log().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("listening on 127.0.0.1:%1").arg(port)))
+        << program->log().toStdString();
     PictureReceiver receiver;
     ASSERT_TRUE(receiver.connectTo(port));
     int pictures = 0;
@@ -363,7 +377,8 @@ TEST_F(ProgramFollow, WindowTargetFollowsRenameCloseAndReopen)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window->id(), connection->atom("_NET_WM_NAME"),
                         connection->atom("UTF8_STRING"), 8, uint32_t(title.size()), title.constData());
     xcb_flush(c);
-    EXPECT_TRUE(waitUntil([&] { return stored("target") == "window:renamed"; }, 8000)) << stored("target").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return stored("target") == "window:renamed"; }, 8000))
+        << stored("target").toStdString();
     EXPECT_TRUE(redWindow(waitForLook(receiver, redWindow, &pictures, &ignored)));
 
     // Closed: the last picture goes on as a still, and the log says why.
@@ -429,7 +444,8 @@ TEST(ProgramModeSwitch, WholeScreenFollowsEveryMode)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     RunningProgram program(env, {"--lang", "en", "--start", "--no-link", "--no-advertise", "--bind", "127.0.0.1",
                                  "--port", QString::number(port), "--quit-after", "120"});
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("listening on 127.0.0.1:%1").arg(port))) << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("listening on 127.0.0.1:%1").arg(port)))
+        << program.log().toStdString();
     // No window manager and no tray: the window shows; it is taken off the screen so the
     // pictures are the painted screen alone.
     QProcess unmap;
@@ -449,15 +465,15 @@ TEST(ProgramModeSwitch, WholeScreenFollowsEveryMode)
         const char *mode;
         QSize sent; // 1080p caps what is larger
     } modes[] = {
-        {"1920x1080", {1920, 1080}}, {"1280x720", {1280, 720}},   {"1920x1200", {1728, 1080}},
-        {"2048x1152", {1920, 1080}}, {"1024x768", {1024, 768}},   {"1920x1080", {1920, 1080}},
+        {"1920x1080", {1920, 1080}}, {"1280x720", {1280, 720}}, {"1920x1200", {1728, 1080}},
+        {"2048x1152", {1920, 1080}}, {"1024x768", {1024, 768}}, {"1920x1080", {1920, 1080}},
     };
     int paint = 0;
     for (const auto &mode : modes) {
         SCOPED_TRACE(mode.mode);
         ASSERT_TRUE(xorg.xrandr({"-s", mode.mode}, &error)) << error.toStdString();
-        ASSERT_EQ(rootSize(*connection).size(), QSize(QString(mode.mode).section('x', 0, 0).toInt(),
-                                                      QString(mode.mode).section('x', 1, 1).toInt()));
+        ASSERT_EQ(rootSize(*connection).size(),
+                  QSize(QString(mode.mode).section('x', 0, 0).toInt(), QString(mode.mode).section('x', 1, 1).toInt()));
         paintScreen(++paint);
         int pictures = 0;
         qint64 ignored = 0;

@@ -260,6 +260,35 @@ TEST_F(SenderWindowTest, StoredTargetSelectsItsEntry)
     EXPECT_EQ(core.settings().fps, 60);
 }
 
+// A display that remembers its monitor is that monitor wherever it is listed; one that is
+// not connected stays the choice, marked as such, and never becomes another display.
+TEST_F(SenderWindowTest, RememberedMonitorSelectsItsEntryOrStaysChosen)
+{
+    const struct
+    {
+        const char *stored;
+        const char *monitor;
+        const char *selectedData;
+        int count;
+        const char *selectedText;
+    } cases[] = {
+        {"display:0", "HDMI-1", "display:1", 7, "디스플레이 2 (3840×2160)"},
+        {"display:1", "DP-3", "display:1", 8, "디스플레이 2 (DP-3, 연결되어 있지 않음)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        SenderSettings s = withTarget(QString::fromLatin1(c.stored));
+        s.target.monitor = QString::fromLatin1(c.monitor);
+        open(s);
+        EXPECT_EQ(controls->target->count(), c.count);
+        EXPECT_EQ(controls->target->currentData().toString(), QString::fromLatin1(c.selectedData));
+        EXPECT_EQ(controls->target->currentText(), QString::fromUtf8(c.selectedText));
+        click(controls->fps60);
+        EXPECT_EQ(core.settings().target.monitor, QString::fromLatin1(c.monitor));
+        EXPECT_EQ(targetToString(core.settings().target), QString::fromLatin1(c.selectedData));
+    }
+}
+
 TEST_F(SenderWindowTest, PickingAnEntryCommitsItsTarget)
 {
     open(withTarget(QStringLiteral("display:0")));

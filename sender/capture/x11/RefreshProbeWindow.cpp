@@ -10,10 +10,10 @@ RefreshProbeWindow::RefreshProbeWindow(const XcbConnection &connection, xcb_wind
     const QPoint centre = area.center();
     // Override-redirect: no window manager takes it as a client.
     const uint32_t values[] = {1};
-    XcbReply<xcb_generic_error_t> error(xcb_request_check(
-        c, xcb_create_window_checked(c, 0, window, root, int16_t(centre.x()), int16_t(centre.y()), 1, 1, 0,
-                                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
-                                     values)));
+    XcbReply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_create_window_checked(c, 0, window, root, int16_t(centre.x()), int16_t(centre.y()), 1,
+                                                       1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                                                       XCB_CW_OVERRIDE_REDIRECT, values)));
     if (!error)
         m_window = window;
 }
