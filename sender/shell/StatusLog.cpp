@@ -52,7 +52,7 @@ void StatusLog::onStatusChanged()
                                              : (status.onPreview ? "preview" : "none");
         QString notes;
         if (status.stillPicture)
-            notes += QStringLiteral(", the picture is a still (%1): the last one goes out again")
+            notes += QStringLiteral(", the picture is a still (%1)")
                          .arg(QLatin1String(stillCauseText(status.stillCause)));
         if (!status.note.isEmpty())
             notes += QStringLiteral(", ") + status.note;
