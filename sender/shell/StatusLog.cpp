@@ -52,8 +52,8 @@ void StatusLog::onStatusChanged()
                                              : (status.onPreview ? "preview" : "none");
         QString notes;
         if (status.stillPicture)
-            notes += QStringLiteral(", the picture is a still (%1)")
-                         .arg(QLatin1String(stillCauseText(status.stillCause)));
+            notes +=
+                QStringLiteral(", the picture is a still (%1)").arg(QLatin1String(stillCauseText(status.stillCause)));
         if (!status.note.isEmpty())
             notes += QStringLiteral(", ") + status.note;
         if (!status.soundNote.isEmpty())

@@ -57,7 +57,11 @@ QRect rootRect(const XcbConnection &connection, xcb_window_t root)
 }
 
 RandrChanges::RandrChanges(const XcbConnection &connection, xcb_window_t root)
+    : m_root(root)
 {
+    // A monitor set or deleted is told only as a ConfigureNotify of the root window.
+    const uint32_t structure[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_change_window_attributes(connection.get(), root, XCB_CW_EVENT_MASK, structure);
     if (!connection.hasExtension(&xcb_randr_id))
         return;
     xcb_connection_t *c = connection.get();
@@ -74,9 +78,11 @@ RandrChanges::RandrChanges(const XcbConnection &connection, xcb_window_t root)
 
 bool RandrChanges::take(const xcb_generic_event_t *event) const
 {
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_CONFIGURE_NOTIFY)
+        return reinterpret_cast<const xcb_configure_notify_event_t *>(event)->window == m_root;
     if (!m_firstEvent)
         return false;
-    const uint8_t type = event->response_type & 0x7f;
     return type == m_firstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == m_firstEvent + XCB_RANDR_NOTIFY;
 }
 

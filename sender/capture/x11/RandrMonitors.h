@@ -26,18 +26,19 @@ std::optional<QList<RandrMonitor>> randrMonitors(const XcbConnection &connection
 QRect rootRect(const XcbConnection &connection, xcb_window_t root);
 
 // Tells when the monitors or the screen size of a root may have changed: RandR's screen
-// change and its output, CRTC and monitor-related notifications. Used by one thread, which
-// must hand it every event it reads.
+// change, output and CRTC notifications, and the root's ConfigureNotify, which is all the
+// server says when a monitor is set or deleted. Used by one thread, which must hand it
+// every event it reads.
 class RandrChanges
 {
 public:
     RandrChanges(const XcbConnection &connection, xcb_window_t root);
 
-    bool isAvailable() const { return m_firstEvent != 0; }
-    // True for a RandR event (taken, whatever it says): the monitors are worth reading again.
+    // True for such an event (taken, whatever it says): the monitors are worth reading again.
     bool take(const xcb_generic_event_t *event) const;
 
 private:
+    const xcb_window_t m_root;
     uint8_t m_firstEvent = 0;
 };
 
