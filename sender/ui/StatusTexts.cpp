@@ -16,9 +16,8 @@ QString StatusTexts::still(const SenderStatus &status, const CaptureTarget &targ
 {
     switch (status.stillCause) {
     case StillCause::MonitorRemoved:
-        return tr("정지 화면을 보내는 중: 보내던 디스플레이 %1 (%2)의 연결이 끊겼습니다. 다시 연결되면 이어서 "
-                  "보냅니다.")
-            .arg(QString::number(target.display + 1), target.monitor);
+        return tr("정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.")
+            .arg(target.monitor.isEmpty() ? QString::number(target.display + 1) : target.monitor);
     case StillCause::WindowClosed:
         return tr("정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 "
                   "보냅니다.")

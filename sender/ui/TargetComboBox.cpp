@@ -103,10 +103,9 @@ void TargetComboBox::reload(const CaptureTargetLists &lists, const CaptureTarget
         if (monitor) {
             setCurrentIndex(int(*monitor));
         } else if (!current.monitor.isEmpty()) {
-            // Never another monitor in its place: the one chosen stays chosen until it is back.
-            addTarget(QCoreApplication::translate("orva::sender::SenderWindow",
-                                                  "디스플레이 %1 (%2, 연결되어 있지 않음)")
-                          .arg(current.display + 1)
+            // Never another monitor in its place: the one chosen stays chosen until it is back,
+            // named by its name, since where it stood in the list says nothing once it is gone.
+            addTarget(QCoreApplication::translate("orva::sender::SenderWindow", "디스플레이 %1 (연결되어 있지 않음)")
                           .arg(current.monitor),
                       current);
             setCurrentIndex(count() - 1);

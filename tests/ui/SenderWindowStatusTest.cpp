@@ -176,8 +176,8 @@ TEST_F(SenderWindowStatusTest, StillPictureSaysWhyUntilPicturesComeAgain)
         QString line;
     } cases[] = {
         {StillCause::MonitorRemoved, QStringLiteral("monitor HDMI-2 is no longer connected"),
-         QStringLiteral("정지 화면을 보내는 중: 보내던 디스플레이 2 (HDMI-2)의 연결이 끊겼습니다. 다시 연결되면 "
-                        "이어서 보냅니다.")},
+         QStringLiteral("정지 화면을 보내는 중: 보내던 디스플레이 HDMI-2의 연결이 끊겼습니다. 다시 연결되면 이어서 "
+                        "보냅니다.")},
         {StillCause::SourceLost, QStringLiteral("the stream broke"),
          QStringLiteral("정지 화면을 보내는 중: 화면을 가져올 수 없습니다: the stream broke")},
     };

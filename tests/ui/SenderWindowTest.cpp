@@ -273,7 +273,7 @@ TEST_F(SenderWindowTest, RememberedMonitorSelectsItsEntryOrStaysChosen)
         const char *selectedText;
     } cases[] = {
         {"display:0", "HDMI-1", "display:1", 7, "디스플레이 2 (3840×2160)"},
-        {"display:1", "DP-3", "display:1", 8, "디스플레이 2 (DP-3, 연결되어 있지 않음)"},
+        {"display:1", "DP-3", "display:1", 8, "디스플레이 DP-3 (연결되어 있지 않음)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);

@@ -152,8 +152,8 @@
         <translation>Standbild</translation>
     </message>
     <message>
-        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1 (%2)의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
-        <translation>Sendet ein Standbild: Bildschirm %1 (%2), der gesendet wurde, ist nicht mehr verbunden. Das Senden geht weiter, sobald er wieder verbunden ist.</translation>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>Sendet ein Standbild: Bildschirm %1, der gesendet wurde, ist nicht mehr verbunden. Das Senden geht weiter, sobald er wieder verbunden ist.</translation>
     </message>
     <message>
         <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
@@ -164,8 +164,8 @@
         <translation>Sendet ein Standbild: Der Bildschirm kann nicht aufgenommen werden: %1</translation>
     </message>
     <message>
-        <source>디스플레이 %1 (%2, 연결되어 있지 않음)</source>
-        <translation>Bildschirm %1 (%2, nicht verbunden)</translation>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>Bildschirm %1 (nicht verbunden)</translation>
     </message>
     <message>
         <source>방송 중</source>

@@ -152,8 +152,8 @@
         <translation>Still Picture</translation>
     </message>
     <message>
-        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1 (%2)의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
-        <translation>Sending a still picture: Display %1 (%2), which was being sent, was disconnected. Sending resumes when it is connected again.</translation>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>Sending a still picture: Display %1, which was being sent, was disconnected. Sending resumes when it is connected again.</translation>
     </message>
     <message>
         <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
@@ -164,8 +164,8 @@
         <translation>Sending a still picture: the screen cannot be captured: %1</translation>
     </message>
     <message>
-        <source>디스플레이 %1 (%2, 연결되어 있지 않음)</source>
-        <translation>Display %1 (%2, not connected)</translation>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>Display %1 (not connected)</translation>
     </message>
     <message>
         <source>방송 중</source>

@@ -152,8 +152,8 @@
         <translation>Imagen fija</translation>
     </message>
     <message>
-        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1 (%2)의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
-        <translation>Enviando una imagen fija: la pantalla %1 (%2) que se enviaba se ha desconectado. El envío continúa cuando se vuelva a conectar.</translation>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>Enviando una imagen fija: la pantalla %1 que se enviaba se ha desconectado. El envío continúa cuando se vuelva a conectar.</translation>
     </message>
     <message>
         <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
@@ -164,8 +164,8 @@
         <translation>Enviando una imagen fija: no se puede capturar la pantalla: %1</translation>
     </message>
     <message>
-        <source>디스플레이 %1 (%2, 연결되어 있지 않음)</source>
-        <translation>Pantalla %1 (%2, no conectada)</translation>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>Pantalla %1 (no conectada)</translation>
     </message>
     <message>
         <source>방송 중</source>

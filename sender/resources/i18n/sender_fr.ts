@@ -152,8 +152,8 @@
         <translation>Image figée</translation>
     </message>
     <message>
-        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1 (%2)의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
-        <translation>Envoi d'une image figée : l'écran %1 (%2) qui était envoyé a été déconnecté. L'envoi reprend dès qu'il est reconnecté.</translation>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>Envoi d'une image figée : l'écran %1 qui était envoyé a été déconnecté. L'envoi reprend dès qu'il est reconnecté.</translation>
     </message>
     <message>
         <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
@@ -164,8 +164,8 @@
         <translation>Envoi d'une image figée : impossible de capturer l'écran : %1</translation>
     </message>
     <message>
-        <source>디스플레이 %1 (%2, 연결되어 있지 않음)</source>
-        <translation>Écran %1 (%2, non connecté)</translation>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>Écran %1 (non connecté)</translation>
     </message>
     <message>
         <source>방송 중</source>

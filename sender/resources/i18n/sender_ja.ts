@@ -152,8 +152,8 @@
         <translation>静止画</translation>
     </message>
     <message>
-        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1 (%2)의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
-        <translation>静止画を送信中: 送信していたディスプレイ %1 (%2) の接続が切れました。再び接続されると送信を再開します。</translation>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>静止画を送信中: 送信していたディスプレイ %1 の接続が切れました。再び接続されると送信を再開します。</translation>
     </message>
     <message>
         <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
@@ -164,8 +164,8 @@
         <translation>静止画を送信中: 画面を取得できません: %1</translation>
     </message>
     <message>
-        <source>디스플레이 %1 (%2, 연결되어 있지 않음)</source>
-        <translation>ディスプレイ %1 (%2、未接続)</translation>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>ディスプレイ %1 (未接続)</translation>
     </message>
     <message>
         <source>방송 중</source>

@@ -152,8 +152,8 @@
         <translation>静止画面</translation>
     </message>
     <message>
-        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1 (%2)의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
-        <translation>正在发送静止画面：正在发送的显示器 %1（%2）已断开连接。重新连接后将继续发送。</translation>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>正在发送静止画面：正在发送的显示器 %1 已断开连接。重新连接后将继续发送。</translation>
     </message>
     <message>
         <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
@@ -164,8 +164,8 @@
         <translation>正在发送静止画面：无法捕获屏幕：%1</translation>
     </message>
     <message>
-        <source>디스플레이 %1 (%2, 연결되어 있지 않음)</source>
-        <translation>显示器 %1（%2，未连接）</translation>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>显示器 %1（未连接）</translation>
     </message>
     <message>
         <source>방송 중</source>
