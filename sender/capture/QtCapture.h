@@ -24,8 +24,11 @@ class XcbConnection;
 
 // The real screen: a display, a region of one or a window of the X server, with the
 // mouse cursor drawn in, grabbed at the stream's rate on a thread of its own, on the
-// screen's refresh where the server tells it (x11::GrabPacer), and only when something
-// changed; and, when asked, the sound the computer plays.
+// refresh of the monitor that shows it where the server tells it (x11::GrabPacer), and
+// only when something changed; and, when asked, the sound the computer plays. A display is
+// its RandR monitor, followed wherever it moves and at whatever size; a window is followed
+// through renames. While either is out of sight nothing is grabbed (pictureIsStill) until
+// it is back.
 class QtCapture final : public CaptureSource
 {
 public:

@@ -337,18 +337,22 @@ TEST_F(ProgramFollow, MonitorTargetFollowsItsMonitorAndNeverSendsAnother)
     dropMonitor("B");
 }
 
-// A remembered monitor that is gone is never replaced by the one its index now names.
+// A remembered monitor that is gone is never replaced by the one its index now names, for a
+// display and for a region cut from it.
 TEST_F(ProgramFollow, StartWhoseMonitorIsGoneSendsNothing)
 {
     for (const char *name : {"A", "B", "C"})
         dropMonitor(name);
     setMonitor("A", QRect(0, 0, 960, 1080));
     setMonitor("C", QRect(960, 0, 960, 1080));
-    store("target", "display:1");
-    store("targetMonitor", "B");
-    store("targetMonitorGeometry", "960,0,960,1080");
-    const auto program = startProgram(qEnvironmentVariable("DISPLAY"));
-    EXPECT_TRUE(program->waitForLog("cannot start sending: display 2 not found")) << program->log().toStdString();
+    for (const char *target : {"display:1", "region:1:0,0,320,240"}) {
+        SCOPED_TRACE(target);
+        store("target", target);
+        store("targetMonitor", "B");
+        store("targetMonitorGeometry", "960,0,960,1080");
+        const auto program = startProgram(qEnvironmentVariable("DISPLAY"));
+        EXPECT_TRUE(program->waitForLog("cannot start sending: display 2 not found")) << program->log().toStdString();
+    }
     dropMonitor("A");
     dropMonitor("C");
 }
