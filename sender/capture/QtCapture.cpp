@@ -74,8 +74,11 @@ public:
             attachWindow(m_grab.window);
         } else {
             m_damage.emplace(m_connection, m_root);
-            m_probe.emplace(m_connection, m_root, m_grab.area);
-            m_refresh.emplace(m_connection, m_probe->id() != XCB_WINDOW_NONE ? m_probe->id() : m_root);
+            // The root answers with the refresh of its first CRTC: right where there is only
+            // one. With several, a probe in the middle of the area asks for the one showing it.
+            if (x11::activeCrtcCount(m_connection, m_root) > 1)
+                m_probe.emplace(m_connection, m_root, m_grab.area);
+            m_refresh.emplace(m_connection, m_probe && m_probe->id() != XCB_WINDOW_NONE ? m_probe->id() : m_root);
             makePool();
         }
         xcb_flush(m_connection.get());
@@ -226,7 +229,8 @@ void QtCapture::Worker::followMonitor()
     m_grab.watched = watchedPart(m_grab.target, area);
     if (resized)
         makePool();
-    m_probe->moveTo(area);
+    if (m_probe)
+        m_probe->moveTo(area);
     m_damage->markChanged();
     m_lost = false; // the still ends with the next picture
 }

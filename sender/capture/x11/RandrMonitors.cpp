@@ -47,6 +47,29 @@ std::optional<QList<RandrMonitor>> randrMonitors(const XcbConnection &connection
     return monitors;
 }
 
+int activeCrtcCount(const XcbConnection &connection, xcb_window_t root)
+{
+    if (!connection.hasExtension(&xcb_randr_id))
+        return 0;
+    xcb_connection_t *c = connection.get();
+    XcbReply<xcb_randr_get_screen_resources_current_reply_t> resources(
+        xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root), nullptr));
+    if (!resources)
+        return 0;
+    const xcb_randr_crtc_t *crtcs = xcb_randr_get_screen_resources_current_crtcs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_crtcs_length(resources.get());
+    std::vector<xcb_randr_get_crtc_info_cookie_t> cookies;
+    for (int i = 0; i < count; ++i)
+        cookies.push_back(xcb_randr_get_crtc_info(c, crtcs[i], resources->config_timestamp));
+    int active = 0;
+    for (const auto &cookie : cookies) {
+        XcbReply<xcb_randr_get_crtc_info_reply_t> info(xcb_randr_get_crtc_info_reply(c, cookie, nullptr));
+        if (info && info->mode != XCB_NONE)
+            ++active;
+    }
+    return active;
+}
+
 QRect rootRect(const XcbConnection &connection, xcb_window_t root)
 {
     xcb_connection_t *c = connection.get();

@@ -22,6 +22,10 @@ struct RandrMonitor
 // RandR 1.5 (then nothing but the whole root is known).
 std::optional<QList<RandrMonitor>> randrMonitors(const XcbConnection &connection, xcb_window_t root);
 
+// How many CRTCs of `root` show a picture now (each has a refresh of its own); 0 without
+// RandR.
+int activeCrtcCount(const XcbConnection &connection, xcb_window_t root);
+
 // The root window's size now (the setup's numbers are those of the connection's start).
 QRect rootRect(const XcbConnection &connection, xcb_window_t root);
 
