@@ -130,6 +130,8 @@ int runSender(int argc, char **argv)
     // The autostart entry, not the stored flag, says whether the program starts with the system.
     startupSettings.autostart = isAutostartEnabled();
     core.applySettings(startupSettings);
+    // What the capture follows (a renamed window, a moved monitor) is what the next start looks for.
+    QObject::connect(&core, &SenderCore::targetFollowed, &store, [&core, &store] { saveSettingsNow(core, store); });
 
     OrvaLink link(&core, linkConfigFromOptions(parser));
     LinkLog linkLog(&link);

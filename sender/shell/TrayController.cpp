@@ -19,6 +19,20 @@ QString trayText(const char *source)
     return QCoreApplication::translate("orva::sender::main", source);
 }
 
+// Short: a tooltip is a line.
+QString stillText(StillCause cause)
+{
+    switch (cause) {
+    case StillCause::MonitorRemoved:
+        return trayText("정지 화면 (디스플레이 연결 끊김)");
+    case StillCause::WindowClosed:
+        return trayText("정지 화면 (창 닫힘)");
+    case StillCause::SourceLost:
+        break;
+    }
+    return trayText("정지 화면 (화면을 가져올 수 없음)");
+}
+
 } // namespace
 
 TrayController::TrayController(SenderCore *core, OrvaLink *link, QObject *parent)
@@ -70,6 +84,8 @@ QString TrayController::toolTip() const
         tip += QStringLiteral(" \u2014 ")
                + (remote ? trayText("ORVA로 송출 중 (받는 곳 %1)") : trayText("보내는 중 (받는 곳 %1)"))
                      .arg(status.receivers);
+        if (status.stillPicture)
+            tip += QStringLiteral(" \u2014 ") + stillText(status.stillCause);
     }
     return tip;
 }

@@ -35,7 +35,13 @@ public:
 
     // Fills the list from `lists` in the current language, without signals, and selects
     // the entry of `current`; a window that is not open stays listed, marked as such.
+    // A display (and a region's display) is found by the monitor it remembers, wherever
+    // that now is in the list; one that is not connected stays listed, marked as such.
     void reload(const CaptureTargetLists &lists, const CaptureTarget &current);
+    // The selected entry's target, with the monitor a display or region entry names.
+    CaptureTarget currentTarget() const;
+    // Gives the selected entry this target (a region's new rectangle); its text stays.
+    void setCurrentTarget(const CaptureTarget &target);
 
     void showPopup() override;
 
@@ -44,6 +50,7 @@ signals:
 
 private:
     void reloadDesktopChosen(const CaptureTarget &current);
+    void addTarget(const QString &label, const CaptureTarget &target);
 };
 
 } // namespace orva::sender

@@ -148,6 +148,26 @@
         <translation>Stopped</translation>
     </message>
     <message>
+        <source>정지 화면</source>
+        <translation>Still Picture</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>Sending a still picture: Display %1, which was being sent, was disconnected. Sending resumes when it is connected again.</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
+        <translation>Sending a still picture: the window '%1', which was being sent, was closed. Sending resumes when a window with the same title opens.</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 화면을 가져올 수 없습니다: %1</source>
+        <translation>Sending a still picture: the screen cannot be captured: %1</translation>
+    </message>
+    <message>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>Display %1 (not connected)</translation>
+    </message>
+    <message>
         <source>방송 중</source>
         <translation>On Air</translation>
     </message>
@@ -297,6 +317,18 @@
     <message>
         <source>보내는 중 (받는 곳 %1)</source>
         <translation>Sending (receivers: %1)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (디스플레이 연결 끊김)</source>
+        <translation>Still picture (display disconnected)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (창 닫힘)</source>
+        <translation>Still picture (window closed)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (화면을 가져올 수 없음)</source>
+        <translation>Still picture (screen cannot be captured)</translation>
     </message>
     <message>
         <source>ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다.</source>
