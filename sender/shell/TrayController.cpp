@@ -27,7 +27,7 @@ TrayController::TrayController(SenderCore *core, OrvaLink *link, QObject *parent
     , m_core(core)
     , m_link(link)
     , m_menu(std::make_unique<QMenu>())
-    , m_trayHost(new TrayHostWatch(this))
+    , m_trayHost(new TrayHostWatch(QDBusConnection::sessionBus(), this))
 {
     m_open = m_menu->addAction(QString());
     m_startStop = m_menu->addAction(QString());

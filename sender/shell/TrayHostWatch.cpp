@@ -24,8 +24,8 @@ constexpr int kPollMs = 2000;
 
 xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
 {
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
@@ -42,18 +42,18 @@ int defaultScreenNumber()
 
 } // namespace
 
-TrayHostWatch::TrayHostWatch(QObject *parent)
+TrayHostWatch::TrayHostWatch(const QDBusConnection &bus, QObject *parent)
     : QObject(parent)
+    , m_bus(bus)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        auto *watcher = new QDBusServiceWatcher(kWatcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    if (m_bus.isConnected()) {
+        auto *watcher = new QDBusServiceWatcher(kWatcherService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHostWatch::checkStatusNotifierHost);
         // A watcher can be there before any panel registers as its host.
-        bus.connect(kWatcherService, kWatcherPath, kWatcherService, QStringLiteral("StatusNotifierHostRegistered"), this,
-                    SLOT(checkStatusNotifierHost()));
-        bus.connect(kWatcherService, kWatcherPath, kWatcherService, QStringLiteral("StatusNotifierHostUnregistered"),
-                    this, SLOT(checkStatusNotifierHost()));
+        m_bus.connect(kWatcherService, kWatcherPath, kWatcherService, QStringLiteral("StatusNotifierHostRegistered"),
+                      this, SLOT(checkStatusNotifierHost()));
+        m_bus.connect(kWatcherService, kWatcherPath, kWatcherService, QStringLiteral("StatusNotifierHostUnregistered"),
+                      this, SLOT(checkStatusNotifierHost()));
     }
     // Other platforms may answer for X11 too (offscreen does) without a connection.
     auto *x11 = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")
@@ -98,13 +98,12 @@ bool TrayHostWatch::nativeEventFilter(const QByteArray &eventType, void *message
 void TrayHostWatch::checkStatusNotifierHost()
 {
     bool present = false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface()->isServiceRegistered(kWatcherService)) {
+    if (m_bus.isConnected() && m_bus.interface()->isServiceRegistered(kWatcherService)) {
         QDBusMessage ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Get"));
         ask << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-        const QDBusMessage reply = bus.call(ask, QDBus::Block, kBusCallMs);
+        const QDBusMessage reply = m_bus.call(ask, QDBus::Block, kBusCallMs);
         present = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                   && reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QDBusConnection>
 #include <QObject>
 #include <QTimer>
 
@@ -19,7 +20,8 @@ class TrayHostWatch : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
-    explicit TrayHostWatch(QObject *parent = nullptr);
+    // `bus` is where a StatusNotifier watcher would be: the session bus.
+    explicit TrayHostWatch(const QDBusConnection &bus, QObject *parent = nullptr);
     ~TrayHostWatch() override;
 
     bool isPresent() const { return m_statusNotifierHost || m_xembedManager; }
@@ -36,6 +38,7 @@ private:
     void checkXEmbedManager();
     void update(bool statusNotifierHost, bool xembedManager);
 
+    QDBusConnection m_bus;
     xcb_connection_t *m_x11 = nullptr;
     xcb_atom_t m_managerAtom = XCB_ATOM_NONE;
     xcb_atom_t m_traySelection = XCB_ATOM_NONE;

@@ -106,9 +106,10 @@ protected:
         event.data.data32[0] = atom("WM_DELETE_WINDOW");
         event.data.data32[1] = XCB_CURRENT_TIME;
         // Checked, so the server has taken it before this connection ends.
-        xcb_generic_error_t *error = xcb_request_check(
-            connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                                               reinterpret_cast<const char *>(&event)));
+        xcb_generic_error_t *error = xcb_request_check(connection,
+                                                       xcb_send_event_checked(connection, 0, event.window,
+                                                                              XCB_EVENT_MASK_NO_EVENT,
+                                                                              reinterpret_cast<const char *>(&event)));
         EXPECT_EQ(error, nullptr);
         std::free(error);
         xcb_disconnect(connection);
@@ -125,8 +126,7 @@ TEST_F(ProgramTrayLater, TrayAfterStartTakesTheIconAndClosingHidesUntilItGoes)
     QElapsedTimer sinceStart;
     sinceStart.start();
     RunningProgram program(environment(), {"--autostart", "--start", "--fake-capture", "--no-link", "--no-advertise",
-                                           "--lang", "en", "--bind", "127.0.0.1", "--port", "0", "--quit-after",
-                                           "90"});
+                                           "--lang", "en", "--bind", "127.0.0.1", "--port", "0", "--quit-after", "90"});
     ASSERT_TRUE(program.waitForLog("no system tray")) << program.log().toStdString();
     // Nowhere to hide into: the window shows although the start was a sign-in's.
     ASSERT_TRUE(waitForMainWindow(true)) << program.log().toStdString();
