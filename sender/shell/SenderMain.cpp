@@ -166,14 +166,24 @@ int runSender(int argc, char **argv)
     });
     if (window) {
         // Closing the window never quits while a tray icon can bring it back.
-        QObject::connect(window.get(), &SenderWindow::hideRequested, &app, [&window, trayAvailable] {
-            if (trayAvailable)
+        QObject::connect(window.get(), &SenderWindow::hideRequested, &app, [&window, &tray] {
+            if (tray.isTrayAvailable())
                 window->hide();
             else
                 quitApplication();
         });
         QObject::connect(window.get(), &SenderWindow::languageChosen, &tray, &TrayController::updateTray);
     }
+    QObject::connect(&tray, &TrayController::trayAvailabilityChanged, &app, [&window, showWindow](bool available) {
+        if (available) {
+            qInfo("ORVA Riradi Dezuro: a system tray appeared, the icon is in it and closing the window hides it");
+            return;
+        }
+        qInfo("ORVA Riradi Dezuro: the system tray went away, closing the window quits");
+        // Nothing else could bring a hidden window back.
+        if (window && !window->isVisible())
+            showWindow({});
+    });
     QObject::connect(&instance, &SingleInstance::showRequested, &app, showWindow);
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&core, &store, &link] {

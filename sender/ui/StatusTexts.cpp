@@ -81,7 +81,8 @@ QString StatusTexts::hint(const SenderStatus &status)
     if (status.receivers == 0)
         return tr("ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, "
                   "방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.");
-    return {};
+    // With receivers the status line has room for "no sound" only: why goes beneath it.
+    return status.soundNote;
 }
 
 } // namespace orva::sender

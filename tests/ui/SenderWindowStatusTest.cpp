@@ -262,6 +262,8 @@ TEST_F(SenderWindowStatusTest, MissingSoundIsReportedAsMissingSound)
     capture->push(picture);
     ASSERT_TRUE(addReceivers(1));
     EXPECT_TRUE(waitForStatus(QRegularExpression(QStringLiteral("Mbps · 소리 없음$")))) << status().toStdString();
+    // ... and why, beneath it.
+    EXPECT_EQ(hint()->text(), capture->soundNoteText);
     receivers.clear();
 
     // Without sound asked for, whatever the source says about sound is no news.

@@ -452,6 +452,38 @@
         <translation>Die Aufnahme lässt sich nicht starten (%1)</translation>
     </message>
     <message>
+        <source>사운드 서버가 멈췄습니다</source>
+        <translation>der Soundserver wurde beendet</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 연결을 받지 않습니다</source>
+        <translation>der Soundserver nimmt die Verbindung nicht an</translation>
+    </message>
+    <message>
+        <source>그런 장치나 서버가 없습니다</source>
+        <translation>kein solches Gerät und kein solcher Server</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 녹음을 끊었습니다</source>
+        <translation>der Soundserver hat die Aufnahme beendet</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 접근을 막았습니다</source>
+        <translation>der Soundserver verweigert den Zugriff</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 제때 답하지 않습니다</source>
+        <translation>der Soundserver hat nicht rechtzeitig geantwortet</translation>
+    </message>
+    <message>
+        <source>사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…</source>
+        <translation>Die Verbindung zum Soundserver ist abgebrochen (%1); sie wird neu aufgebaut…</translation>
+    </message>
+    <message>
+        <source>녹음이 끊어졌습니다 (%1). 다시 여는 중…</source>
+        <translation>Die Aufnahme ist abgebrochen (%1); sie wird neu geöffnet…</translation>
+    </message>
+    <message>
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
         <translation>Für den Computerton wird PulseAudio oder PipeWire benötigt</translation>
     </message>

@@ -452,6 +452,38 @@
         <translation>Cannot start the capture (%1)</translation>
     </message>
     <message>
+        <source>사운드 서버가 멈췄습니다</source>
+        <translation>the sound server stopped</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 연결을 받지 않습니다</source>
+        <translation>the sound server refuses the connection</translation>
+    </message>
+    <message>
+        <source>그런 장치나 서버가 없습니다</source>
+        <translation>no such device or server</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 녹음을 끊었습니다</source>
+        <translation>the sound server ended the recording</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 접근을 막았습니다</source>
+        <translation>the sound server denies access</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 제때 답하지 않습니다</source>
+        <translation>the sound server did not answer in time</translation>
+    </message>
+    <message>
+        <source>사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…</source>
+        <translation>Lost the connection to the sound server (%1); reconnecting…</translation>
+    </message>
+    <message>
+        <source>녹음이 끊어졌습니다 (%1). 다시 여는 중…</source>
+        <translation>The recording broke off (%1); opening it again…</translation>
+    </message>
+    <message>
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
         <translation>Sending the computer's sound needs PulseAudio or PipeWire</translation>
     </message>

@@ -452,6 +452,38 @@
         <translation>No se puede iniciar la captura (%1)</translation>
     </message>
     <message>
+        <source>사운드 서버가 멈췄습니다</source>
+        <translation>el servidor de sonido se ha detenido</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 연결을 받지 않습니다</source>
+        <translation>el servidor de sonido rechaza la conexión</translation>
+    </message>
+    <message>
+        <source>그런 장치나 서버가 없습니다</source>
+        <translation>no existe ese dispositivo o servidor</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 녹음을 끊었습니다</source>
+        <translation>el servidor de sonido terminó la grabación</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 접근을 막았습니다</source>
+        <translation>el servidor de sonido deniega el acceso</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 제때 답하지 않습니다</source>
+        <translation>el servidor de sonido no respondió a tiempo</translation>
+    </message>
+    <message>
+        <source>사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…</source>
+        <translation>Se perdió la conexión con el servidor de sonido (%1); reconectando…</translation>
+    </message>
+    <message>
+        <source>녹음이 끊어졌습니다 (%1). 다시 여는 중…</source>
+        <translation>La grabación se interrumpió (%1); abriéndola de nuevo…</translation>
+    </message>
+    <message>
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
         <translation>Para enviar el sonido del equipo se necesita PulseAudio o PipeWire</translation>
     </message>

@@ -452,6 +452,38 @@
         <translation>Impossible de démarrer la capture (%1)</translation>
     </message>
     <message>
+        <source>사운드 서버가 멈췄습니다</source>
+        <translation>le serveur de son s'est arrêté</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 연결을 받지 않습니다</source>
+        <translation>le serveur de son refuse la connexion</translation>
+    </message>
+    <message>
+        <source>그런 장치나 서버가 없습니다</source>
+        <translation>aucun périphérique ni serveur de ce nom</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 녹음을 끊었습니다</source>
+        <translation>le serveur de son a mis fin à l'enregistrement</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 접근을 막았습니다</source>
+        <translation>le serveur de son refuse l'accès</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 제때 답하지 않습니다</source>
+        <translation>le serveur de son n'a pas répondu à temps</translation>
+    </message>
+    <message>
+        <source>사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…</source>
+        <translation>Connexion au serveur de son perdue (%1) ; reconnexion en cours…</translation>
+    </message>
+    <message>
+        <source>녹음이 끊어졌습니다 (%1). 다시 여는 중…</source>
+        <translation>L'enregistrement s'est interrompu (%1) ; réouverture en cours…</translation>
+    </message>
+    <message>
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
         <translation>Pour envoyer le son de l'ordinateur, PulseAudio ou PipeWire est nécessaire</translation>
     </message>

@@ -452,6 +452,38 @@
         <translation>キャプチャを開始できません (%1)</translation>
     </message>
     <message>
+        <source>사운드 서버가 멈췄습니다</source>
+        <translation>サウンドサーバーが停止しました</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 연결을 받지 않습니다</source>
+        <translation>サウンドサーバーが接続を受け付けません</translation>
+    </message>
+    <message>
+        <source>그런 장치나 서버가 없습니다</source>
+        <translation>そのデバイスまたはサーバーがありません</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 녹음을 끊었습니다</source>
+        <translation>サウンドサーバーが録音を打ち切りました</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 접근을 막았습니다</source>
+        <translation>サウンドサーバーがアクセスを拒否しています</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 제때 답하지 않습니다</source>
+        <translation>サウンドサーバーが時間内に応答しませんでした</translation>
+    </message>
+    <message>
+        <source>사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…</source>
+        <translation>サウンドサーバーとの接続が切れました (%1)。再接続しています…</translation>
+    </message>
+    <message>
+        <source>녹음이 끊어졌습니다 (%1). 다시 여는 중…</source>
+        <translation>録音が途切れました (%1)。もう一度開いています…</translation>
+    </message>
+    <message>
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
         <translation>システムの音声を送るには PulseAudio または PipeWire が必要です</translation>
     </message>

@@ -452,6 +452,38 @@
         <translation>无法开始采集 (%1)</translation>
     </message>
     <message>
+        <source>사운드 서버가 멈췄습니다</source>
+        <translation>声音服务器已停止</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 연결을 받지 않습니다</source>
+        <translation>声音服务器拒绝连接</translation>
+    </message>
+    <message>
+        <source>그런 장치나 서버가 없습니다</source>
+        <translation>没有这样的设备或服务器</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 녹음을 끊었습니다</source>
+        <translation>声音服务器结束了录音</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 접근을 막았습니다</source>
+        <translation>声音服务器拒绝访问</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 제때 답하지 않습니다</source>
+        <translation>声音服务器未及时响应</translation>
+    </message>
+    <message>
+        <source>사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…</source>
+        <translation>与声音服务器的连接已断开 (%1)，正在重新连接…</translation>
+    </message>
+    <message>
+        <source>녹음이 끊어졌습니다 (%1). 다시 여는 중…</source>
+        <translation>录音中断了 (%1)，正在重新打开…</translation>
+    </message>
+    <message>
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
         <translation>发送系统声音需要 PulseAudio 或 PipeWire</translation>
     </message>
