@@ -17,7 +17,8 @@ QList<DisplayInfo> listDisplays()
     for (int i = 0; i < screens.size(); ++i) {
         const QScreen *screen = screens.at(i);
         const QSize size = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
-        displays.append(DisplayInfo{i, screen->name(), size});
+        // The top-left stays in device pixels under Qt's scaling; only the size is divided.
+        displays.append(DisplayInfo{i, screen->name(), size, QRect(screen->geometry().topLeft(), size)});
     }
     return displays;
 }

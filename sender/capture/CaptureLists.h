@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -9,9 +10,10 @@ namespace orva::sender {
 // One capturable display, as the target list shows it.
 struct DisplayInfo
 {
-    int index = 0; // position in the application's screen list
-    QString name;  // the screen's name
-    QSize size;    // in device pixels
+    int index = 0;  // position in the application's screen list
+    QString name;   // the screen's name (on X11 its RandR monitor's)
+    QSize size;     // in device pixels
+    QRect geometry; // where it is on the desktop, in device pixels
 };
 
 // One capturable window, as the target list shows it.

@@ -3,8 +3,16 @@
 #include "sender/capture/CaptureTypes.h"
 
 #include <functional>
+#include <optional>
 
 namespace orva::sender {
+
+// Why the picture is a still (CaptureSource::pictureIsStill).
+enum class StillCause {
+    SourceLost,     // the platform's capture broke (note() says how)
+    MonitorRemoved, // the target's monitor is no longer connected
+    WindowClosed,   // the target's window was closed
+};
 
 // Anything that produces pictures (and maybe sound) for sending. Driven from the GUI
 // thread only; the callbacks run on the source's own threads.
@@ -30,6 +38,12 @@ public:
     // its stream broken): the last picture keeps going out as a still so receivers keep a
     // steady source, and note() says why. Clears by itself once pictures come again.
     virtual bool pictureIsStill() const { return false; }
+    // What made the picture a still, while pictureIsStill() says it is one.
+    virtual StillCause stillCause() const { return StillCause::SourceLost; }
+    // The target as the running capture follows it, when that differs from the one it was
+    // started with: a window's new title, a monitor's new place or its remembered identity.
+    // The next start should look for this one. None when nothing changed or nothing runs.
+    virtual std::optional<CaptureTarget> followedTarget() const { return std::nullopt; }
     // True when the pictures are the real screen (and may need the user's permission).
     virtual bool capturesScreen() const = 0;
     // Asked (on the source's thread) before each picture: while it says no, a source that

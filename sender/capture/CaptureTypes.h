@@ -19,6 +19,12 @@ struct CaptureTarget
     int display = 0;
     QString window;
     QRect region;
+    // For `Display` and `Region`: which monitor `display` named when it was chosen (its
+    // RandR name and its place on the screen, in device pixels). A monitor list that
+    // changed never leads to another monitor's pixels: the capture looks for this one.
+    // Empty for a target stored before monitors were remembered.
+    QString monitor;
+    QRect monitorGeometry;
 };
 
 // One picture. There is no platform video frame on this platform: every source hands

@@ -24,8 +24,11 @@ class XcbConnection;
 
 // The real screen: a display, a region of one or a window of the X server, with the
 // mouse cursor drawn in, grabbed at the stream's rate on a thread of its own, on the
-// screen's refresh where the server tells it (x11::GrabPacer), and only when something
-// changed; and, when asked, the sound the computer plays.
+// refresh of the monitor that shows it where the server tells it (x11::GrabPacer), and
+// only when something changed; and, when asked, the sound the computer plays. A display is
+// its RandR monitor, followed wherever it moves and at whatever size; a window is followed
+// through renames. While either is out of sight nothing is grabbed (pictureIsStill) until
+// it is back.
 class QtCapture final : public CaptureSource
 {
 public:
@@ -37,6 +40,9 @@ public:
     void stop() override;
     QString note() const override;
     QString soundNote() const override;
+    bool pictureIsStill() const override;
+    StillCause stillCause() const override;
+    std::optional<CaptureTarget> followedTarget() const override;
     bool capturesScreen() const override;
     void setFrameDemand(std::function<bool()> wanted) override;
 
@@ -49,19 +55,25 @@ private:
     {
         std::unique_ptr<x11::XcbConnection> connection;
         int screen = 0;
+        CaptureTarget target;                  // with its monitor's name and place, or its window's title
         QRect area;                            // a display's rectangle on its root
         QRect watched;                         // the part of it that is sent
         xcb_window_t window = XCB_WINDOW_NONE; // or a window
-        QString windowTitle;
         int fps = 0;
         FrameCallback onFrame;
         std::function<bool()> wanted;
     };
+    class Worker;
     bool resolve(const CaptureTarget &target, Grab *grab, QString *error) const;
+    bool resolveDisplay(const CaptureTarget &target, Grab *grab, QString *error) const;
     void startSound(AudioCallback onAudio);
     void run(Grab grab);
     bool waitUntil(qint64 deadlineNs);
     void setNote(const QString &text);
+    // From the worker: what was chosen went out of sight (the note says so), or came back.
+    void setStill(StillCause cause, const QString &note);
+    void clearStill();
+    void setFollowed(const CaptureTarget &target);
 
     std::function<bool()> m_wanted;
     std::unique_ptr<vamu::platform::LoopbackCapture> m_loopback;
@@ -71,6 +83,9 @@ private:
     std::condition_variable m_wake;
     bool m_stopRequested = false;
     QString m_note;
+    bool m_still = false;
+    StillCause m_stillCause = StillCause::SourceLost;
+    std::optional<CaptureTarget> m_followed;
 };
 
 } // namespace orva::sender

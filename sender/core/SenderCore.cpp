@@ -30,10 +30,17 @@ qint64 coreClockNs()
     return clock.nsecsElapsed();
 }
 
+// Another monitor under the same index is another target; a remembered monitor's new place
+// is the same one.
+bool sameTarget(const CaptureTarget &a, const CaptureTarget &b)
+{
+    return targetToString(a) == targetToString(b) && a.monitor == b.monitor;
+}
+
 // Settings whose change means a new stream (the pump only follows fullHd live).
 bool needsRestart(const SenderSettings &a, const SenderSettings &b)
 {
-    return targetToString(a.target) != targetToString(b.target) || a.fps != b.fps || a.audio != b.audio
+    return !sameTarget(a.target, b.target) || a.fps != b.fps || a.audio != b.audio
            || effectiveSourceName(a) != effectiveSourceName(b) || a.orvaOnly != b.orvaOnly;
 }
 
@@ -78,8 +85,7 @@ void SenderCore::setNetwork(const QHostAddress &bindAddress, int lowestPort, int
 void SenderCore::applySettings(const SenderSettings &settings)
 {
     const bool restart = m_sending && needsRestart(m_settings, settings);
-    const bool movePreview = !m_sending && m_previewRunning
-                             && targetToString(m_settings.target) != targetToString(settings.target);
+    const bool movePreview = !m_sending && m_previewRunning && !sameTarget(m_settings.target, settings.target);
     m_settings = settings;
     m_fullHd.store(settings.fullHd, std::memory_order_relaxed);
 
@@ -299,7 +305,10 @@ void SenderCore::updateStatus()
     const vamu::omt::OmtSenderStats stats = m_omt->stats();
     const qint64 now = coreClockNs();
     const auto tally = m_omt->tally();
+    followTarget();
     const QString note = m_source ? m_source->note() : QString();
+    const bool still = m_source && m_sending && m_source->pictureIsStill();
+    const StillCause stillCause = still ? m_source->stillCause() : StillCause::SourceLost;
     const QString soundNote = m_source && m_sending && m_settings.audio ? m_source->soundNote() : QString();
     {
         std::lock_guard lock(m_statusMutex);
@@ -316,6 +325,8 @@ void SenderCore::updateStatus()
             m_status.mbps = 0.0;
         }
         m_status.note = note;
+        m_status.stillPicture = still;
+        m_status.stillCause = stillCause;
         m_status.soundNote = soundNote;
         m_status.announcement = m_announcement;
         m_status.announcementText = m_announcementText;
@@ -324,6 +335,23 @@ void SenderCore::updateStatus()
         m_timeBaselineNs = now;
     }
     emit statusChanged();
+}
+
+void SenderCore::followTarget()
+{
+    if (!m_source || (!m_sending && !m_previewRunning))
+        return;
+    const std::optional<CaptureTarget> followed = m_source->followedTarget();
+    if (!followed)
+        return;
+    const CaptureTarget &now = m_settings.target;
+    if (targetToString(*followed) == targetToString(now) && followed->monitor == now.monitor
+        && followed->monitorGeometry == now.monitorGeometry)
+        return;
+    // The same target as the capture now finds it: no new stream, only what to look for
+    // next time.
+    m_settings.target = *followed;
+    emit targetFollowed();
 }
 
 void SenderCore::onAnnouncementChanged(bool announced, const QString &text)

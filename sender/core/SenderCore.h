@@ -59,6 +59,9 @@ signals:
     void sendingChanged(bool sending);
     void streamRestarted();
     void statusChanged();
+    // The settings' target was updated to what the running capture follows (a window's
+    // new title, a monitor's new place): worth storing, no new stream.
+    void targetFollowed();
 
 private:
     bool startStream(QString *error);
@@ -66,6 +69,7 @@ private:
     bool startPreviewCapture();
     void stopPreviewCapture();
     void updateStatus();
+    void followTarget();
     void onAnnouncementChanged(bool announced, const QString &text);
     void startPump();
     void removePump();

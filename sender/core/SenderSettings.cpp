@@ -25,12 +25,48 @@ QString pieceAt(const QStringList &pieces, qsizetype index)
     return index < pieces.size() ? pieces.at(index) : QString();
 }
 
+// "x,y,width,height"; null unless all four are numbers and the size is not empty.
+QRect geometryFromText(const QString &text)
+{
+    const QStringList numbers = text.split(QLatin1Char(','));
+    if (numbers.size() != 4)
+        return {};
+    int values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = numbers.at(i).toInt(&ok, 10);
+        if (!ok)
+            return {};
+    }
+    if (values[2] <= 0 || values[3] <= 0)
+        return {};
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+QString geometryToText(const QRect &geometry)
+{
+    if (geometry.isNull())
+        return {};
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(geometry.x())
+        .arg(geometry.y())
+        .arg(geometry.width())
+        .arg(geometry.height());
+}
+
 } // namespace
 
 SenderSettings loadSenderSettings(const QSettings &store)
 {
     SenderSettings s;
     s.target = targetFromString(store.value(QStringLiteral("target"), QStringLiteral("display:0")).toString());
+    // Beside the text form, which older versions read as it always was.
+    if (s.target.kind != CaptureKind::Window) {
+        s.target.monitor = store.value(QStringLiteral("targetMonitor")).toString();
+        if (!s.target.monitor.isEmpty())
+            s.target.monitorGeometry = geometryFromText(
+                store.value(QStringLiteral("targetMonitorGeometry")).toString());
+    }
     s.name = cleanSourceName(store.value(QStringLiteral("name")).toString());
     s.fps = store.value(QStringLiteral("fps"), 30).toInt() >= 60 ? 60 : 30;
     s.fullHd = store.value(QStringLiteral("fullHd"), true).toBool();
@@ -53,6 +89,10 @@ void saveSenderSettings(const SenderSettings &s, QSettings &store)
     store.setValue(QStringLiteral("resume"), s.resume);
     store.setValue(QStringLiteral("orvaOnly"), s.orvaOnly);
     store.setValue(QStringLiteral("language"), s.language);
+    const bool hasMonitor = s.target.kind != CaptureKind::Window && !s.target.monitor.isEmpty();
+    store.setValue(QStringLiteral("targetMonitor"), hasMonitor ? s.target.monitor : QString());
+    store.setValue(QStringLiteral("targetMonitorGeometry"),
+                   hasMonitor ? geometryToText(s.target.monitorGeometry) : QString());
 }
 
 QString settingsStoreProblem(const QSettings &store, SettingsAccess access)

@@ -23,9 +23,11 @@ struct SenderSettings
     QString language;    // UI language code; empty: the system's
 };
 
-// Reads the nine keys; missing or unreadable values fall back to the defaults.
+// Reads the nine keys, and beside "target" the monitor a display or region target names
+// ("targetMonitor", "targetMonitorGeometry"); missing or unreadable values fall back to
+// the defaults.
 SenderSettings loadSenderSettings(const QSettings &store);
-// Writes all nine keys, always together and in a fixed order. Does not flush.
+// Writes all eleven keys, always together and in a fixed order. Does not flush.
 void saveSenderSettings(const SenderSettings &settings, QSettings &store);
 
 enum class SettingsAccess {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sender/capture/CaptureSource.h"
+
 #include <QSize>
 #include <QString>
 
@@ -25,6 +27,10 @@ struct SenderStatus
     double fps = 0.0;  // pictures taken per second since the previous update
     double mbps = 0.0; // megabits sent per second since the previous update
     QString note;      // the capture source's note about the picture
+    // While sending: what was chosen cannot be seen, so the last picture goes out again as
+    // a still, for `stillCause`.
+    bool stillPicture = false;
+    StillCause stillCause = StillCause::SourceLost;
     QString soundNote; // why the computer's sound is missing, when it was asked for
     Announcement announcement = Announcement::Off;
     // Failed or NoDaemon: DNS-SD's reason. Announced: the other name it is listed under when

@@ -39,15 +39,20 @@ std::optional<CaptureTarget> checkedTarget(const QString &text, const CaptureTar
         *error = invalidOptionValueText(option::kTarget, text);
         return std::nullopt;
     }
-    // A region is offered on every display the list has.
+    // A region is offered on every display the list has, and remembers that display's monitor.
     const QString sought = target.kind == CaptureKind::Region
-                               ? targetToString({CaptureKind::Display, target.display, {}, {}})
+                               ? targetToString(CaptureTarget{CaptureKind::Display, target.display, {}, {}, {}, {}})
                                : text;
-    const QList<TargetEntry> offered = targetEntries(lists, target);
-    const bool listed = std::any_of(offered.begin(), offered.end(),
-                                    [&sought](const TargetEntry &entry) { return entry.target == sought; });
-    if (listed)
-        return target;
+    for (const TargetEntry &entry : targetEntries(lists, target)) {
+        if (targetToString(entry.target) != sought)
+            continue;
+        CaptureTarget chosen = entry.target;
+        if (target.kind == CaptureKind::Region) {
+            chosen.kind = CaptureKind::Region;
+            chosen.region = target.region;
+        }
+        return chosen;
+    }
     if (target.kind == CaptureKind::Window)
         *error = QStringLiteral("window not found: %1").arg(target.window);
     else
@@ -93,7 +98,8 @@ SenderSettings RunChoices::appliedTo(SenderSettings settings) const
 SenderSettings RunChoices::storedForm(SenderSettings current, const SenderSettings &stored) const
 {
     // A field the user changed in the window since is the user's own choice and is kept.
-    if (target && targetToString(current.target) == targetToString(*target))
+    if (target && targetToString(current.target) == targetToString(*target)
+        && current.target.monitor == target->monitor)
         current.target = stored.target;
     if (name && current.name == *name)
         current.name = stored.name;

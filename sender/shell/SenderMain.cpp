@@ -206,6 +206,8 @@ int runSender(int argc, char **argv)
     // The autostart entry, not the stored flag, says whether the program starts with the system.
     startupSettings.autostart = isAutostartEnabled();
     core.applySettings(startupSettings);
+    // What the capture follows (a renamed window, a moved monitor) is what the next start looks for.
+    QObject::connect(&core, &SenderCore::targetFollowed, &store, [&core, &store] { saveSettingsNow(core, store); });
 
     OrvaLink link(&core, linkConfigFromOptions(parser));
     LinkLog linkLog(&link);
@@ -240,14 +242,24 @@ int runSender(int argc, char **argv)
     });
     if (window) {
         // Closing the window never quits while a tray icon can bring it back.
-        QObject::connect(window.get(), &SenderWindow::hideRequested, &app, [&window, trayAvailable] {
-            if (trayAvailable)
+        QObject::connect(window.get(), &SenderWindow::hideRequested, &app, [&window, &tray] {
+            if (tray.isTrayAvailable())
                 window->hide();
             else
                 quitApplication();
         });
         QObject::connect(window.get(), &SenderWindow::languageChosen, &tray, &TrayController::updateTray);
     }
+    QObject::connect(&tray, &TrayController::trayAvailabilityChanged, &app, [&window, showWindow](bool available) {
+        if (available) {
+            qInfo("ORVA Riradi Dezuro: a system tray appeared, the icon is in it and closing the window hides it");
+            return;
+        }
+        qInfo("ORVA Riradi Dezuro: the system tray went away, closing the window quits");
+        // Nothing else could bring a hidden window back.
+        if (window && !window->isVisible())
+            showWindow({});
+    });
     QObject::connect(&instance, &SingleInstance::showRequested, &app, showWindow);
     if (linkWanted)
         QObject::connect(&instance, &SingleInstance::pairingChanged, &link, &OrvaLink::reloadPairing);

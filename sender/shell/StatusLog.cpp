@@ -10,7 +10,21 @@ namespace orva::sender {
 
 namespace {
 constexpr qint64 kRateLineIntervalMs = 5000;
+
+const char *stillCauseText(StillCause cause)
+{
+    switch (cause) {
+    case StillCause::MonitorRemoved:
+        return "monitor disconnected";
+    case StillCause::WindowClosed:
+        return "window closed";
+    case StillCause::SourceLost:
+        break;
+    }
+    return "capture lost";
 }
+
+} // namespace
 
 StatusLog::StatusLog(const SenderCore *core, QObject *parent)
     : QObject(parent)
@@ -25,7 +39,8 @@ void StatusLog::onStatusChanged()
     const SenderStatus status = m_core->status();
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     const bool changed = status.sending != m_last.sending || status.receivers != m_last.receivers
-                         || status.onProgram != m_last.onProgram || status.onPreview != m_last.onPreview;
+                         || status.onProgram != m_last.onProgram || status.onPreview != m_last.onPreview
+                         || status.stillPicture != m_last.stillPicture || status.note != m_last.note;
     const bool rateDue = status.sending && status.receivers > 0 && nowMs - m_lastRateLineMs >= kRateLineIntervalMs;
     if (changed || rateDue) {
         const vamu::omt::OmtSenderStats stats = m_core->omtSender().stats();
@@ -36,6 +51,9 @@ void StatusLog::onStatusChanged()
         const char *tally = status.onProgram ? (status.onPreview ? "program+preview" : "program")
                                              : (status.onPreview ? "preview" : "none");
         QString notes;
+        if (status.stillPicture)
+            notes +=
+                QStringLiteral(", the picture is a still (%1)").arg(QLatin1String(stillCauseText(status.stillCause)));
         if (!status.note.isEmpty())
             notes += QStringLiteral(", ") + status.note;
         if (!status.soundNote.isEmpty())

@@ -13,7 +13,8 @@ namespace orva::sender {
 QString targetListText(const CaptureTargetLists &lists, const CaptureTarget &current);
 
 // --list-targets --json: the same entries with kind, display index, monitor name, geometry
-// (in the screen's pixels; a region's own rectangle) and window title.
+// (a monitor's place on the desktop in device pixels; a region's own rectangle on its
+// display) and window title.
 QJsonArray targetListJson(const CaptureTargetLists &lists, const CaptureTarget &current);
 
 } // namespace orva::sender

@@ -2,6 +2,7 @@
 
 #include "sender/core/SenderCore.h"
 #include "sender/link/OrvaLink.h"
+#include "sender/shell/TrayHostWatch.h"
 #include "sender/ui/Theme.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,20 @@ QString trayText(const char *source)
     return QCoreApplication::translate("orva::sender::main", source);
 }
 
+// Short: a tooltip is a line.
+QString stillText(StillCause cause)
+{
+    switch (cause) {
+    case StillCause::MonitorRemoved:
+        return trayText("정지 화면 (디스플레이 연결 끊김)");
+    case StillCause::WindowClosed:
+        return trayText("정지 화면 (창 닫힘)");
+    case StillCause::SourceLost:
+        break;
+    }
+    return trayText("정지 화면 (화면을 가져올 수 없음)");
+}
+
 } // namespace
 
 TrayController::TrayController(SenderCore *core, OrvaLink *link, QObject *parent)
@@ -26,38 +41,64 @@ TrayController::TrayController(SenderCore *core, OrvaLink *link, QObject *parent
     , m_core(core)
     , m_link(link)
     , m_menu(std::make_unique<QMenu>())
-    , m_icon(std::make_unique<QSystemTrayIcon>(trayIcon(0)))
+    , m_trayHost(new TrayHostWatch(QDBusConnection::sessionBus(), this))
 {
-    m_shownState = 0;
     m_open = m_menu->addAction(QString());
     m_startStop = m_menu->addAction(QString());
     m_menu->addSeparator();
     m_quit = m_menu->addAction(QString());
-    m_icon->setContextMenu(m_menu.get());
 
     connect(m_open, &QAction::triggered, this, &TrayController::openRequested);
     connect(m_startStop, &QAction::triggered, this, &TrayController::toggleSendingRequested);
     connect(m_quit, &QAction::triggered, this, &TrayController::quitRequested);
-    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            emit openRequested();
-    });
     connect(m_core, &SenderCore::statusChanged, this, &TrayController::updateTray);
     connect(m_core, &SenderCore::sendingChanged, this, &TrayController::updateTray);
     if (m_link) {
         connect(m_link, &OrvaLink::changed, this, &TrayController::updateTray);
         connect(m_link, &OrvaLink::changed, this, &TrayController::onLinkChanged);
     }
-    updateTray();
-    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    connect(m_trayHost, &TrayHostWatch::presenceChanged, this, &TrayController::onTrayPresence);
+    // The toolkit's tray is first asked only once a tray is there (see TrayHostWatch).
+    m_trayAvailable = m_trayHost->isPresent() && QSystemTrayIcon::isSystemTrayAvailable();
     if (m_trayAvailable)
-        m_icon->show();
+        showIcon();
+    updateTray();
+}
+
+void TrayController::showIcon()
+{
+    if (!m_icon) {
+        m_shownState = iconState();
+        m_icon = std::make_unique<QSystemTrayIcon>(trayIcon(m_shownState));
+        m_icon->setContextMenu(m_menu.get());
+        m_icon->setToolTip(toolTip());
+        connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                emit openRequested();
+        });
+    } else {
+        // Docks again into a tray that came back (a restarted panel).
+        m_icon->hide();
+    }
+    m_icon->show();
+}
+
+void TrayController::onTrayPresence(bool present)
+{
+    const bool available = present && QSystemTrayIcon::isSystemTrayAvailable();
+    if (available == m_trayAvailable)
+        return;
+    m_trayAvailable = available;
+    if (available)
+        showIcon();
+    emit trayAvailabilityChanged(available);
 }
 
 TrayController::~TrayController()
 {
     // The menu goes first, then the icon that points to it.
-    m_icon->setContextMenu(nullptr);
+    if (m_icon)
+        m_icon->setContextMenu(nullptr);
     m_menu.reset();
 }
 
@@ -70,6 +111,8 @@ QString TrayController::toolTip() const
         tip += QStringLiteral(" \u2014 ")
                + (remote ? trayText("ORVA로 송출 중 (받는 곳 %1)") : trayText("보내는 중 (받는 곳 %1)"))
                      .arg(status.receivers);
+        if (status.stillPicture)
+            tip += QStringLiteral(" \u2014 ") + stillText(status.stillCause);
     }
     return tip;
 }
@@ -87,6 +130,8 @@ void TrayController::updateTray()
     m_open->setText(trayText("열기"));
     m_quit->setText(trayText("끝내기"));
     m_startStop->setText(m_core->isSending() ? trayText("보내기 중지") : trayText("보내기 시작"));
+    if (!m_icon)
+        return;
     m_icon->setToolTip(toolTip());
     // Painting the icon again on every status tick would be waste: only on a change.
     const int state = iconState();
@@ -99,7 +144,7 @@ void TrayController::updateTray()
 void TrayController::onLinkChanged()
 {
     const bool remote = m_link->remoteSending();
-    if (remote && !m_lastRemoteSending && QSystemTrayIcon::isSystemTrayAvailable()
+    if (remote && !m_lastRemoteSending && m_trayAvailable && QSystemTrayIcon::isSystemTrayAvailable()
         && QSystemTrayIcon::supportsMessages()) {
         m_icon->showMessage(trayText("ORVA 화면 보내기"), trayText("ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다."),
                             QSystemTrayIcon::Information, kBalloonMs);

@@ -12,6 +12,7 @@ namespace orva::sender {
 
 class OrvaLink;
 class SenderCore;
+class TrayHostWatch;
 
 // The notification-area icon: its picture, tooltip and menu follow the sending state,
 // and a balloon says when the mixer picks this PC. What the menu asks for goes out as
@@ -25,13 +26,14 @@ public:
     TrayController(SenderCore *core, OrvaLink *link, QObject *parent = nullptr);
     ~TrayController() override;
 
-    // Whether the desktop offered a tray when the controller was made; the icon is only
-    // shown then.
+    // Whether the desktop shows the icon now. Without a tray at start the controller
+    // watches for one and shows the icon when it comes.
     bool isTrayAvailable() const { return m_trayAvailable; }
 
     // Texts, tooltip and icon from the current state; also after a language switch.
     void updateTray();
 
+    // None until a tray has been there.
     QSystemTrayIcon *icon() const { return m_icon.get(); }
     QMenu *menu() const { return m_menu.get(); }
     QString toolTip() const;
@@ -44,14 +46,19 @@ signals:
     void quitRequested();
     // The balloon was shown (for the record and for tests).
     void pickAnnounced();
+    // A tray appeared or went away after start.
+    void trayAvailabilityChanged(bool available);
 
 private:
     void onLinkChanged();
+    void onTrayPresence(bool present);
+    void showIcon();
 
     SenderCore *m_core;
     OrvaLink *m_link;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
+    TrayHostWatch *m_trayHost = nullptr;
     QAction *m_open = nullptr;
     QAction *m_startStop = nullptr;
     QAction *m_quit = nullptr;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QSpinBox>
@@ -281,9 +282,20 @@ void SenderWindow::connectControls()
             [this](int index) { emit languageChosen(m_language->itemData(index).toString()); });
     connect(m_about, &QPushButton::clicked, this, [this] { showAbout(this); });
 
-    // A display plugged in or out changes the list; the selection follows the settings.
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, &SenderWindow::reloadTargets);
+    // A display plugged in or out, moved or resized changes the list; the selection
+    // follows the settings (and the capture, which updates their target as it follows it).
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) { watchScreen(screen, true); });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &SenderWindow::reloadTargets);
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen, false);
+    connect(m_core, &SenderCore::targetFollowed, this, &SenderWindow::reloadTargets);
+}
+
+void SenderWindow::watchScreen(QScreen *screen, bool added)
+{
+    connect(screen, &QScreen::geometryChanged, this, &SenderWindow::reloadTargets);
+    if (added)
+        reloadTargets();
 }
 
 void SenderWindow::loadFromSettings()
@@ -322,11 +334,11 @@ void SenderWindow::commitSettings()
     if (m_loading)
         return;
     SenderSettings s = m_core->settings();
-    CaptureTarget t = targetFromString(m_target->currentData().toString());
+    CaptureTarget t = m_target->currentTarget();
     if (t.kind == CaptureKind::Region) {
         t.region = QRect(m_x->value(), m_y->value(), std::max(m_width->value(), kMinRegionSide),
                          std::max(m_height->value(), kMinRegionSide));
-        m_target->setItemData(m_target->currentIndex(), targetToString(t));
+        m_target->setCurrentTarget(t);
     }
     setRegionRowVisible(t.kind == CaptureKind::Region);
 
@@ -435,6 +447,8 @@ void SenderWindow::refreshStatus()
     m_badge->setText(StatusTexts::badge(st));
     if (!st.sending)
         m_badge->setStyleSheet(QStringLiteral("background:#363c43; color:#c3c8ce;"));
+    else if (st.stillPicture)
+        m_badge->setStyleSheet(QStringLiteral("background:#b86e00; color:white;"));
     else if (st.onProgram)
         m_badge->setStyleSheet(QStringLiteral("background:#e52b2b; color:white;"));
     else
@@ -452,7 +466,8 @@ void SenderWindow::refreshStatus()
         m_send->style()->polish(m_send);
     }
 
-    m_status->setText(StatusTexts::line(st, m_core->sendingName(), {m_failureText, m_settingsProblem}));
+    m_status->setText(
+        StatusTexts::line(st, m_core->sendingName(), {m_failureText, m_settingsProblem}, m_core->settings().target));
     const QString hint = StatusTexts::hint(st);
     m_hint->setText(hint);
     m_hint->setVisible(!hint.isEmpty());
@@ -468,8 +483,10 @@ void SenderWindow::toggleSending()
     } else {
         m_failureText.clear();
         QString error;
-        if (!m_core->startSending(&error))
+        if (!m_core->startSending(&error)) {
             m_failureText = error;
+            qWarning("ORVA Riradi Dezuro: cannot start sending: %s", qPrintable(error));
+        }
     }
     SenderSettings s = m_core->settings();
     s.resume = m_core->isSending();

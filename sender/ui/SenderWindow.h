@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScreen;
 class QScrollArea;
 class QSpinBox;
 class QToolButton;
@@ -78,6 +79,7 @@ private:
     void connectControls();
     void loadFromSettings();
     void reloadTargets();
+    void watchScreen(QScreen *screen, bool added);
     void commitSettings();
     void onAutostartClicked(bool enable);
     void onAdvancedToggled(bool open);

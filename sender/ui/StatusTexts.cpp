@@ -6,10 +6,30 @@ QString StatusTexts::badge(const SenderStatus &status)
 {
     if (!status.sending)
         return tr("멈춤");
+    // Before the tally: a still on air is what the user must see first.
+    if (status.stillPicture)
+        return tr("정지 화면");
     return status.onProgram ? tr("방송 중") : tr("보내는 중");
 }
 
-QString StatusTexts::line(const SenderStatus &status, const QString &sendingName, const Problems &problems)
+QString StatusTexts::still(const SenderStatus &status, const CaptureTarget &target)
+{
+    switch (status.stillCause) {
+    case StillCause::MonitorRemoved:
+        return tr("정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.")
+            .arg(target.monitor.isEmpty() ? QString::number(target.display + 1) : target.monitor);
+    case StillCause::WindowClosed:
+        return tr("정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 "
+                  "보냅니다.")
+            .arg(target.window);
+    case StillCause::SourceLost:
+        break;
+    }
+    return tr("정지 화면을 보내는 중: 화면을 가져올 수 없습니다: %1").arg(status.note);
+}
+
+QString StatusTexts::line(const SenderStatus &status, const QString &sendingName, const Problems &problems,
+                          const CaptureTarget &target)
 {
     if (!problems.failure.isEmpty())
         return tr("시작할 수 없습니다: %1").arg(problems.failure);
@@ -17,6 +37,8 @@ QString StatusTexts::line(const SenderStatus &status, const QString &sendingName
         return problems.settingsProblem;
     if (!status.sending)
         return tr("'보내기 시작'을 누르면 같은 네트워크의 ORVA 입력 목록에 이 화면이 나타납니다.");
+    if (status.stillPicture)
+        return still(status, target);
     if (!status.note.isEmpty())
         return tr("화면을 가져오는 데 문제가 있습니다: %1").arg(status.note);
     if (status.receivers > 0) {
@@ -59,7 +81,8 @@ QString StatusTexts::hint(const SenderStatus &status)
     if (status.receivers == 0)
         return tr("ORVA에 보이지 않으면: 두 컴퓨터가 같은 네트워크인지, "
                   "방화벽이 'ORVA Riradi Dezuro'를 허용했는지 확인하세요.");
-    return {};
+    // With receivers the status line has room for "no sound" only: why goes beneath it.
+    return status.soundNote;
 }
 
 } // namespace orva::sender

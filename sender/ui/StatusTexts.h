@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sender/capture/CaptureTypes.h"
 #include "sender/core/SenderStatus.h"
 
 #include <QCoreApplication>
@@ -20,8 +21,11 @@ public:
     };
 
     static QString badge(const SenderStatus &status);
-    // `sendingName` is the name the source is sent under.
-    static QString line(const SenderStatus &status, const QString &sendingName, const Problems &problems);
+    // `sendingName` is the name the source is sent under; `target` what is being sent.
+    static QString line(const SenderStatus &status, const QString &sendingName, const Problems &problems,
+                        const CaptureTarget &target = {});
+    // Why the picture goes out as a still, and when it will move again.
+    static QString still(const SenderStatus &status, const CaptureTarget &target);
     // What to do when receivers do not see the source; empty when there is nothing to say.
     static QString hint(const SenderStatus &status);
 };

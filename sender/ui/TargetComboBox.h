@@ -24,15 +24,17 @@ struct CaptureTargetLists
     bool desktopChooses = false;
 };
 
-// One entry of the target list: what the user reads, and the target as text.
+// One entry of the target list: what the user reads, and the target it stands for (a
+// display's or region's with the monitor it names).
 struct TargetEntry
 {
     QString label;
-    QString target;
+    CaptureTarget target;
 };
 
 // The entries the list offers for `lists` in the current language, without the entry of a
-// chosen window that is not open; the region entry is on the display of `current`.
+// chosen display or window that is not there now; the region entry is on the display of
+// `current`.
 QList<TargetEntry> targetEntries(const CaptureTargetLists &lists, const CaptureTarget &current);
 
 // The capture-target list: displays, windows and a region, each entry's data the target
@@ -46,12 +48,21 @@ public:
 
     // Fills the list from `lists` in the current language, without signals, and selects
     // the entry of `current`; a window that is not open stays listed, marked as such.
+    // A display (and a region's display) is found by the monitor it remembers, wherever
+    // that now is in the list; one that is not connected stays listed, marked as such.
     void reload(const CaptureTargetLists &lists, const CaptureTarget &current);
+    // The selected entry's target, with the monitor a display or region entry names.
+    CaptureTarget currentTarget() const;
+    // Gives the selected entry this target (a region's new rectangle); its text stays.
+    void setCurrentTarget(const CaptureTarget &target);
 
     void showPopup() override;
 
 signals:
     void aboutToShowList();
+
+private:
+    void addTarget(const QString &label, const CaptureTarget &target);
 };
 
 } // namespace orva::sender

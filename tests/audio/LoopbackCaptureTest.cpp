@@ -124,6 +124,41 @@ TEST_F(LoopbackWithServer, ToneInTheDefaultOutputIsHeardAndFollowsANewDefault)
     capture->stop();
 }
 
+TEST_F(LoopbackWithServer, SoundServerRestartedUnderTheCaptureIsRejoinedAndSaidMeanwhile)
+{
+    auto capture = createLoopbackCapture();
+    ASSERT_TRUE(capture);
+    Heard heard;
+    QString error;
+    ASSERT_TRUE(capture->start(LoopbackMode::ExcludeProcessTree, 1, heard.callback(), &error)) << error.toStdString();
+    ASSERT_TRUE(server.playTone(440, 0.5, 2, &error)) << error.toStdString();
+    double hertz = 0;
+    float peak = 0;
+    ASSERT_TRUE(heard.waitForTone(&hertz, &peak));
+
+    for (int round = 0; round < 2; ++round) {
+        server.stopDaemon();
+        const QString lost = QString::fromUtf8(
+            "사운드 서버와의 연결이 끊어졌습니다 (사운드 서버가 멈췄습니다). 다시 연결하는 중…");
+        QElapsedTimer told;
+        told.start();
+        while (capture->note() != lost && told.elapsed() < 5000)
+            QThread::msleep(20);
+        EXPECT_EQ(capture->note(), lost) << "round " << round;
+        // Long enough for tries against the absent server to fail and back off.
+        QThread::msleep(1500);
+        EXPECT_EQ(capture->note(), lost) << "a refused try keeps the cause";
+
+        ASSERT_TRUE(server.startDaemonAgain(&error)) << error.toStdString();
+        heard.clear();
+        ASSERT_TRUE(server.playTone(660, 0.5, 6, &error)) << error.toStdString();
+        ASSERT_TRUE(heard.waitForTone(&hertz, &peak)) << "round " << round;
+        EXPECT_NEAR(hertz, 660, 8);
+        EXPECT_EQ(capture->note(), "");
+    }
+    capture->stop();
+}
+
 TEST(LoopbackWithoutServer, NoCaptureAndTheReasonInstead)
 {
     QTemporaryDir nowhere;

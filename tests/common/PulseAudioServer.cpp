@@ -70,7 +70,31 @@ bool PulseAudioServer::start(QString *error)
     m_oldServer = qgetenv("PULSE_SERVER");
     qputenv("XDG_RUNTIME_DIR", m_runtime->path().toLocal8Bit());
     qputenv("PULSE_SERVER", QByteArray("unix:") + m_runtime->path().toLocal8Bit() + "/pulse/native");
+    if (!launchDaemon(error)) {
+        stop();
+        return false;
+    }
+    return true;
+}
 
+void PulseAudioServer::stopDaemon()
+{
+    terminate(m_playerPid);
+    terminate(m_pid);
+}
+
+bool PulseAudioServer::startDaemonAgain(QString *error)
+{
+    if (!m_runtime) {
+        *error = QStringLiteral("the server was never started");
+        return false;
+    }
+    stopDaemon();
+    return launchDaemon(error);
+}
+
+bool PulseAudioServer::launchDaemon(QString *error)
+{
     const Spawned daemon = spawn(
         {QStringLiteral("pulseaudio"), QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
          QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
@@ -80,7 +104,6 @@ bool PulseAudioServer::start(QString *error)
         -1, -1);
     if (daemon.pid < 0) {
         *error = daemon.error;
-        stop();
         return false;
     }
     m_pid = daemon.pid;
@@ -88,13 +111,13 @@ bool PulseAudioServer::start(QString *error)
     while (!pactl({QStringLiteral("info")}, nullptr)) {
         if (waitForExit(m_pid, 0) || std::chrono::steady_clock::now() >= deadline) {
             *error = QStringLiteral("pulseaudio did not start");
-            stop();
+            terminate(m_pid);
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!pactl({QStringLiteral("set-default-sink"), QLatin1String(kSinkName)}, error)) {
-        stop();
+        terminate(m_pid);
         return false;
     }
     return true;
@@ -134,8 +157,7 @@ bool PulseAudioServer::playTone(double hertz, double amplitude, double seconds, 
 
 void PulseAudioServer::stop()
 {
-    terminate(m_playerPid);
-    terminate(m_pid);
+    stopDaemon();
     if (m_runtime) {
         restoreVariable("XDG_RUNTIME_DIR", m_oldRuntime);
         restoreVariable("PULSE_SERVER", m_oldServer);

@@ -32,6 +32,10 @@ public:
     bool start(QString *error);
     void stop();
     bool isRunning() const { return m_pid > 0; }
+    // The daemon alone, as a restart of the user's sound server does it: the runtime
+    // folder, its socket path and this process's variables stay.
+    void stopDaemon();
+    bool startDaemonAgain(QString *error);
 
     // Adds a second null sink and makes it the default output.
     bool switchDefaultSink(const QString &name, QString *error);
@@ -40,6 +44,7 @@ public:
     bool playTone(double hertz, double amplitude, double seconds, QString *error);
 
 private:
+    bool launchDaemon(QString *error);
     bool pactl(const QStringList &arguments, QString *error) const;
 
     std::unique_ptr<QTemporaryDir> m_runtime;

@@ -131,9 +131,14 @@ bool XvfbDisplay::startWindowManager(QString *error)
     return ready;
 }
 
-void XvfbDisplay::stop()
+void XvfbDisplay::stopWindowManager()
 {
     terminate(m_windowManagerPid);
+}
+
+void XvfbDisplay::stop()
+{
+    stopWindowManager();
     terminate(m_serverPid);
     m_display.clear();
 }

@@ -31,10 +31,12 @@ public:
     // ":N"; empty until started.
     QString display() const { return m_display; }
     bool hasWindowManager() const { return m_windowManagerPid > 0; }
+    // jwm on a running display, later than the server (a panel that comes after the
+    // programs of the sign-in), and gone again.
+    bool startWindowManager(QString *error);
+    void stopWindowManager();
 
 private:
-    bool startWindowManager(QString *error);
-
     QString m_display;
     QStringList m_extraArguments;
     pid_t m_serverPid = -1;

@@ -23,6 +23,9 @@ public:
     void stop() override;
     QString note() const override { return noteText; }
     QString soundNote() const override { return soundNoteText; }
+    bool pictureIsStill() const override { return still; }
+    orva::sender::StillCause stillCause() const override { return cause; }
+    std::optional<orva::sender::CaptureTarget> followedTarget() const override { return followed; }
     bool capturesScreen() const override { return true; }
 
     // Hands a picture to the current frame callback, as a capture thread would.
@@ -34,6 +37,9 @@ public:
     QString failNextStart; // non-empty: the next start fails with this text
     QString noteText;
     QString soundNoteText;
+    bool still = false;
+    orva::sender::StillCause cause = orva::sender::StillCause::SourceLost;
+    std::optional<orva::sender::CaptureTarget> followed;
 
 private:
     std::mutex m_lock;

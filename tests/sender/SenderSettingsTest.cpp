@@ -59,6 +59,8 @@ TEST(SenderSettings, RoundTripThroughTheStoreFile)
     TempStore store;
     SenderSettings s;
     s.target = targetFromString(QStringLiteral("region:1:-20,50,640,360"));
+    s.target.monitor = QStringLiteral("HDMI-1");
+    s.target.monitorGeometry = QRect(1920, -10, 2560, 1440);
     s.name = QStringLiteral("Stage left");
     s.fps = 60;
     s.fullHd = false;
@@ -73,6 +75,8 @@ TEST(SenderSettings, RoundTripThroughTheStoreFile)
     QSettings reopened(store.settings.fileName(), QSettings::IniFormat);
     const SenderSettings back = loadSenderSettings(reopened);
     EXPECT_EQ(targetToString(back.target), QStringLiteral("region:1:-20,50,640,360"));
+    EXPECT_EQ(back.target.monitor, QStringLiteral("HDMI-1"));
+    EXPECT_EQ(back.target.monitorGeometry, QRect(1920, -10, 2560, 1440));
     EXPECT_EQ(back.name, s.name);
     EXPECT_EQ(back.fps, 60);
     EXPECT_FALSE(back.fullHd);
@@ -81,8 +85,39 @@ TEST(SenderSettings, RoundTripThroughTheStoreFile)
     EXPECT_TRUE(back.resume);
     EXPECT_EQ(back.orvaOnly, s.orvaOnly);
     EXPECT_EQ(back.language, s.language);
-    EXPECT_EQ(reopened.childKeys(),
-              (QStringList{"audio", "autostart", "fps", "fullHd", "language", "name", "orvaOnly", "resume", "target"}));
+    EXPECT_EQ(reopened.childKeys(), (QStringList{"audio", "autostart", "fps", "fullHd", "language", "name", "orvaOnly",
+                                                 "resume", "target", "targetMonitor", "targetMonitorGeometry"}));
+}
+
+// The monitor a display or region names is kept beside the target's text, which stays as
+// older versions read it.
+TEST(SenderSettings, MonitorIsRememberedBesideTheTarget)
+{
+    const struct
+    {
+        const char *target;
+        const char *monitor;
+        const char *geometry;
+        QString loadedMonitor;
+        QRect loadedGeometry;
+    } cases[] = {
+        {"display:1", "DP-2", "1920,0,1280,720", "DP-2", QRect(1920, 0, 1280, 720)},
+        {"region:0:10,10,100,100", "eDP-1", "-1280,0,1280,800", "eDP-1", QRect(-1280, 0, 1280, 800)},
+        {"display:1", "DP-2", "1920,0,0,720", "DP-2", QRect()},
+        {"display:1", "DP-2", "wide", "DP-2", QRect()},
+        {"display:1", "", "0,0,1920,1080", "", QRect()},
+        {"window:Notes", "DP-2", "0,0,1920,1080", "", QRect()},
+    };
+    for (const auto &c : cases) {
+        TempStore store;
+        store.settings.setValue("target", c.target);
+        store.settings.setValue("targetMonitor", c.monitor);
+        store.settings.setValue("targetMonitorGeometry", c.geometry);
+        const SenderSettings loaded = loadSenderSettings(store.settings);
+        EXPECT_EQ(loaded.target.monitor, c.loadedMonitor) << c.target << " " << c.monitor << " " << c.geometry;
+        EXPECT_EQ(loaded.target.monitorGeometry, c.loadedGeometry) << c.target << " " << c.monitor << " " << c.geometry;
+        EXPECT_EQ(targetToString(loaded.target), QString::fromLatin1(c.target));
+    }
 }
 
 TEST(SenderSettings, LoadRulesForStoredValues)
@@ -367,5 +402,5 @@ TEST(SettingsStore, FileOfOnlyOtherKeysIsKeptAndExtended)
     EXPECT_EQ(after.value(QStringLiteral("windowWidth")).toInt(), 800);
     EXPECT_EQ(after.value(QStringLiteral("portal/screenRestoreToken")).toString(), QStringLiteral("4c1e"));
     EXPECT_EQ(after.value(QStringLiteral("name")).toString(), QStringLiteral("Stage"));
-    EXPECT_EQ(after.allKeys().size(), 11);
+    EXPECT_EQ(after.allKeys().size(), 13);
 }

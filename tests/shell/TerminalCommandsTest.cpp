@@ -250,6 +250,8 @@ TEST_F(TerminalSetUp, ListsChoosesRefusesAndSavesOnlyWhatIsChecked)
         EXPECT_EQ(stored(QStringLiteral("target")), row.storedTarget) << label;
         EXPECT_EQ(stored(QStringLiteral("name")), row.storedName) << label;
     }
+    // As the window does: a region remembers the monitor of its display.
+    EXPECT_EQ(stored(QStringLiteral("targetMonitor")), QStringLiteral("B"));
     EXPECT_EQ(stored(QStringLiteral("fps")), QStringLiteral("60"));
     EXPECT_EQ(stored(QStringLiteral("audio")), QStringLiteral("true"));
     EXPECT_EQ(stored(QStringLiteral("fullHd")), QStringLiteral("false"));

@@ -82,6 +82,16 @@ TEST_F(TrayControllerTest, IconTooltipAndMenuFollowSendingAndTally)
     receiver.send(vamu::omt::tallyText({false, false}));
     ASSERT_TRUE(waitUntil([&] { return tray->iconState() == 1; }));
 
+    // What is sent went out of sight: the tooltip says the picture is a still, and why.
+    capture->cause = orva::sender::StillCause::MonitorRemoved;
+    capture->still = true;
+    EXPECT_TRUE(waitUntil([&] {
+        return tray->icon()->toolTip()
+               == QStringLiteral("ORVA 화면 보내기 — 보내는 중 (받는 곳 1) — 정지 화면 (디스플레이 연결 끊김)");
+    })) << tray->icon()->toolTip().toStdString();
+    capture->still = false;
+    EXPECT_TRUE(waitUntil([&] { return tray->icon()->toolTip().endsWith(QStringLiteral("(받는 곳 1)")); }));
+
     core->stopSending();
     EXPECT_EQ(tray->icon()->toolTip(), QStringLiteral("ORVA 화면 보내기"));
     EXPECT_EQ(tray->iconState(), 0);

@@ -6,6 +6,8 @@
 #include "tests/capture/TestWindow.h"
 
 #include <QAbstractItemView>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -67,4 +69,43 @@ TEST(SenderWindowOnX, ListFollowsScreensAndWindowsAsTheyComeAndGo)
         }(),
         5000);
     EXPECT_EQ(list->count(), list->findData(QStringLiteral("window:Editor — notes.txt")) + 1);
+}
+
+// Monitors set up and taken away while the window is open: the list follows at once, and
+// the chosen monitor stays chosen, marked as not connected, until it is back.
+TEST(SenderWindowOnX, ListFollowsMonitorsAndKeepsTheChosenOne)
+{
+    const auto xrandr = [](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral("xrandr"), arguments);
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    };
+    ASSERT_TRUE(xrandr({"--setmonitor", "A", "960/254x1080/286+0+0", "none"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "B", "960/254x1080/286+960+0", "none"}));
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::screens().size() == 4, 5000);
+
+    SenderCore core(std::make_unique<PatternCapture>(QSize(64, 36)));
+    SenderSettings stored;
+    stored.target = targetFromString(QStringLiteral("display:1"));
+    stored.target.monitor = QStringLiteral("B");
+    core.applySettings(stored);
+    SenderWindow window(&core);
+    window.show();
+    auto *list = window.findChild<TargetComboBox *>();
+    ASSERT_TRUE(list);
+    // Found by its name, wherever the platform lists it.
+    const auto showsB = [list] {
+        return list->currentText().endsWith(QStringLiteral("(960×1080)"))
+               && list->currentData(Qt::UserRole + 1).toString() == QStringLiteral("B");
+    };
+    EXPECT_TRUE(showsB()) << list->currentText().toStdString();
+
+    ASSERT_TRUE(xrandr({"--delmonitor", "B"}));
+    QTRY_COMPARE_WITH_TIMEOUT(list->currentText(), QStringLiteral("디스플레이 B (연결되어 있지 않음)"), 5000);
+    EXPECT_EQ(targetToString(list->currentTarget()), QStringLiteral("display:1"));
+
+    ASSERT_TRUE(xrandr({"--setmonitor", "B", "960/254x1080/286+960+0", "none"}));
+    QTRY_VERIFY_WITH_TIMEOUT(showsB(), 5000);
+    xrandr({"--delmonitor", "A"});
+    xrandr({"--delmonitor", "B"});
 }

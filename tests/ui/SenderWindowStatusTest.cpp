@@ -157,6 +157,56 @@ TEST_F(SenderWindowStatusTest, SendingFollowsTheReceiversAndTheirTally)
     EXPECT_EQ(badge()->text(), QStringLiteral("멈춤"));
 }
 
+// What was chosen went out of sight: the badge and the status line say the picture is a
+// still and why, before the receivers' news, until pictures come again.
+TEST_F(SenderWindowStatusTest, StillPictureSaysWhyUntilPicturesComeAgain)
+{
+    SenderSettings settings = core->settings();
+    settings.target = targetFromString(QStringLiteral("display:1"));
+    settings.target.monitor = QStringLiteral("HDMI-2");
+    core->applySettings(settings);
+    clickSend();
+    ASSERT_TRUE(core->isSending());
+    ASSERT_TRUE(addReceivers(1));
+
+    const struct
+    {
+        StillCause cause;
+        QString note;
+        QString line;
+    } cases[] = {
+        {StillCause::MonitorRemoved, QStringLiteral("monitor HDMI-2 is no longer connected"),
+         QStringLiteral("정지 화면을 보내는 중: 보내던 디스플레이 HDMI-2의 연결이 끊겼습니다. 다시 연결되면 이어서 "
+                        "보냅니다.")},
+        {StillCause::SourceLost, QStringLiteral("the stream broke"),
+         QStringLiteral("정지 화면을 보내는 중: 화면을 가져올 수 없습니다: the stream broke")},
+    };
+    for (const auto &c : cases) {
+        capture->noteText = c.note;
+        capture->cause = c.cause;
+        capture->still = true;
+        EXPECT_TRUE(waitUntil([&] { return status() == c.line; })) << status().toStdString();
+        EXPECT_EQ(badge()->text(), QStringLiteral("정지 화면"));
+        EXPECT_TRUE(core->isSending());
+    }
+    capture->still = false;
+    capture->noteText.clear();
+    EXPECT_TRUE(waitForStatus(QRegularExpression(QStringLiteral("^보내는 중: .* · 받는 곳 1 · "))))
+        << status().toStdString();
+    EXPECT_EQ(badge()->text(), QStringLiteral("보내는 중"));
+
+    // A window target: the window it was.
+    capture->followed = targetFromString(QStringLiteral("window:Slides — final"));
+    EXPECT_TRUE(waitUntil([&] { return core->settings().target.window == QStringLiteral("Slides — final"); }));
+    capture->cause = StillCause::WindowClosed;
+    capture->still = true;
+    EXPECT_TRUE(waitUntil([&] {
+        return status()
+               == QStringLiteral("정지 화면을 보내는 중: 보내던 창 'Slides — final'이(가) 닫혔습니다. 같은 "
+                                 "제목의 창이 열리면 이어서 보냅니다.");
+    })) << status().toStdString();
+}
+
 // The click stores whether the sender runs now; a failed start says why until the next click.
 TEST_F(SenderWindowStatusTest, FailedStartStaysInFrontUntilTheNextClick)
 {
@@ -212,6 +262,8 @@ TEST_F(SenderWindowStatusTest, MissingSoundIsReportedAsMissingSound)
     capture->push(picture);
     ASSERT_TRUE(addReceivers(1));
     EXPECT_TRUE(waitForStatus(QRegularExpression(QStringLiteral("Mbps · 소리 없음$")))) << status().toStdString();
+    // ... and why, beneath it.
+    EXPECT_EQ(hint()->text(), capture->soundNoteText);
     receivers.clear();
 
     // Without sound asked for, whatever the source says about sound is no news.

@@ -143,7 +143,8 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
     }
 
-    QList<DisplayInfo> displays{{0, QStringLiteral("DP-1"), {1920, 1080}}, {1, QStringLiteral("HDMI-1"), {3840, 2160}}};
+    QList<DisplayInfo> displays{{0, QStringLiteral("DP-1"), {1920, 1080}, {}},
+                                {1, QStringLiteral("HDMI-1"), {3840, 2160}, {}}};
     QList<WindowInfo> windows{{QStringLiteral("notes.txt - Editor"), QString()},
                               {QStringLiteral("Terminal"), QStringLiteral("Konsole")},
                               {QStringLiteral("Firefox - Start"), QStringLiteral("Firefox")},
@@ -258,6 +259,35 @@ TEST_F(SenderWindowTest, StoredTargetSelectsItsEntry)
     click(controls->fps60);
     EXPECT_EQ(targetToString(core.settings().target), QStringLiteral("window:Closed Window"));
     EXPECT_EQ(core.settings().fps, 60);
+}
+
+// A display that remembers its monitor is that monitor wherever it is listed; one that is
+// not connected stays the choice, marked as such, and never becomes another display.
+TEST_F(SenderWindowTest, RememberedMonitorSelectsItsEntryOrStaysChosen)
+{
+    const struct
+    {
+        const char *stored;
+        const char *monitor;
+        const char *selectedData;
+        int count;
+        const char *selectedText;
+    } cases[] = {
+        {"display:0", "HDMI-1", "display:1", 7, "디스플레이 2 (3840×2160)"},
+        {"display:1", "DP-3", "display:1", 8, "디스플레이 DP-3 (연결되어 있지 않음)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        SenderSettings s = withTarget(QString::fromLatin1(c.stored));
+        s.target.monitor = QString::fromLatin1(c.monitor);
+        open(s);
+        EXPECT_EQ(controls->target->count(), c.count);
+        EXPECT_EQ(controls->target->currentData().toString(), QString::fromLatin1(c.selectedData));
+        EXPECT_EQ(controls->target->currentText(), QString::fromUtf8(c.selectedText));
+        click(controls->fps60);
+        EXPECT_EQ(core.settings().target.monitor, QString::fromLatin1(c.monitor));
+        EXPECT_EQ(targetToString(core.settings().target), QString::fromLatin1(c.selectedData));
+    }
 }
 
 TEST_F(SenderWindowTest, PickingAnEntryCommitsItsTarget)
@@ -527,7 +557,7 @@ protected:
     const QString file = dir.filePath(QStringLiteral("RiradiDezuro.conf"));
     QSettings store{file, QSettings::IniFormat};
     SenderCore core{std::make_unique<PatternCapture>(QSize(64, 36))};
-    const QList<DisplayInfo> displays{{0, QStringLiteral("DP-1"), {1920, 1080}}};
+    const QList<DisplayInfo> displays{{0, QStringLiteral("DP-1"), {1920, 1080}, {}}};
     std::unique_ptr<SenderWindow> window;
     std::unique_ptr<Controls> controls;
 };

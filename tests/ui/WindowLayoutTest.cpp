@@ -111,7 +111,7 @@ protected:
         installLanguage(language);
         applyTheme(*qApp);
         makeLink();
-        const QList<DisplayInfo> displays{{0, QStringLiteral("DP-1"), {3840, 2160}}};
+        const QList<DisplayInfo> displays{{0, QStringLiteral("DP-1"), {3840, 2160}, {}}};
         const QList<WindowInfo> windows{
             {QStringLiteral("Quarterly report 2026 (final, reviewed) — Office Writer"), QString()}};
         window = std::make_unique<SenderWindow>(core.get(), CaptureTargetLists{[displays] { return displays; },

@@ -38,6 +38,19 @@ QString titleFrom(const xcb_get_property_reply_t *reply, const TextTypes &types)
 
 } // namespace
 
+QString windowTitle(const XcbConnection &connection, xcb_window_t window)
+{
+    xcb_connection_t *c = connection.get();
+    const xcb_atom_t utf8String = connection.atom("UTF8_STRING");
+    const TextTypes types{utf8String, connection.atom("COMPOUND_TEXT")};
+    const auto netName = xcb_get_property(c, 0, window, connection.atom("_NET_WM_NAME"), utf8String, 0, kMaxTitleWords);
+    const auto oldName = xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxTitleWords);
+    XcbReply<xcb_get_property_reply_t> net(xcb_get_property_reply(c, netName, nullptr));
+    XcbReply<xcb_get_property_reply_t> old(xcb_get_property_reply(c, oldName, nullptr));
+    const QString title = titleFrom(net.get(), types);
+    return title.isEmpty() ? titleFrom(old.get(), types) : title;
+}
+
 QList<ClientWindow> clientWindows(const XcbConnection &connection)
 {
     xcb_connection_t *c = connection.get();

@@ -18,5 +18,7 @@ struct ClientWindow
 // each with its title: _NET_WM_NAME (UTF-8), else WM_NAME decoded as its type says
 // (UTF8_STRING, STRING, COMPOUND_TEXT). Filtering is the caller's business. Empty without an EWMH window manager.
 QList<ClientWindow> clientWindows(const XcbConnection &connection);
+// One window's title, read as clientWindows reads it; empty without one or when it is gone.
+QString windowTitle(const XcbConnection &connection, xcb_window_t window);
 
 } // namespace orva::sender::x11

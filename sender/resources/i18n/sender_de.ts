@@ -148,6 +148,26 @@
         <translation>Gestoppt</translation>
     </message>
     <message>
+        <source>정지 화면</source>
+        <translation>Standbild</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>Sendet ein Standbild: Bildschirm %1, der gesendet wurde, ist nicht mehr verbunden. Das Senden geht weiter, sobald er wieder verbunden ist.</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
+        <translation>Sendet ein Standbild: Das gesendete Fenster „%1“ wurde geschlossen. Das Senden geht weiter, sobald ein Fenster mit demselben Titel geöffnet wird.</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 화면을 가져올 수 없습니다: %1</source>
+        <translation>Sendet ein Standbild: Der Bildschirm kann nicht aufgenommen werden: %1</translation>
+    </message>
+    <message>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>Bildschirm %1 (nicht verbunden)</translation>
+    </message>
+    <message>
         <source>방송 중</source>
         <translation>On Air</translation>
     </message>
@@ -299,6 +319,18 @@
         <translation>Sendet (Empfänger: %1)</translation>
     </message>
     <message>
+        <source>정지 화면 (디스플레이 연결 끊김)</source>
+        <translation>Standbild (Bildschirm getrennt)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (창 닫힘)</source>
+        <translation>Standbild (Fenster geschlossen)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (화면을 가져올 수 없음)</source>
+        <translation>Standbild (Bildschirm kann nicht aufgenommen werden)</translation>
+    </message>
+    <message>
         <source>ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다.</source>
         <translation>Sendet an ORVA: ORVA hat diesen PC ausgewählt.</translation>
     </message>
@@ -418,6 +450,38 @@
     <message>
         <source>캡처를 시작할 수 없습니다 (%1)</source>
         <translation>Die Aufnahme lässt sich nicht starten (%1)</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 멈췄습니다</source>
+        <translation>der Soundserver wurde beendet</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 연결을 받지 않습니다</source>
+        <translation>der Soundserver nimmt die Verbindung nicht an</translation>
+    </message>
+    <message>
+        <source>그런 장치나 서버가 없습니다</source>
+        <translation>kein solches Gerät und kein solcher Server</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 녹음을 끊었습니다</source>
+        <translation>der Soundserver hat die Aufnahme beendet</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 접근을 막았습니다</source>
+        <translation>der Soundserver verweigert den Zugriff</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 제때 답하지 않습니다</source>
+        <translation>der Soundserver hat nicht rechtzeitig geantwortet</translation>
+    </message>
+    <message>
+        <source>사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…</source>
+        <translation>Die Verbindung zum Soundserver ist abgebrochen (%1); sie wird neu aufgebaut…</translation>
+    </message>
+    <message>
+        <source>녹음이 끊어졌습니다 (%1). 다시 여는 중…</source>
+        <translation>Die Aufnahme ist abgebrochen (%1); sie wird neu geöffnet…</translation>
     </message>
     <message>
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>

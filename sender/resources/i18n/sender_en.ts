@@ -148,6 +148,26 @@
         <translation>Stopped</translation>
     </message>
     <message>
+        <source>정지 화면</source>
+        <translation>Still Picture</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>Sending a still picture: Display %1, which was being sent, was disconnected. Sending resumes when it is connected again.</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
+        <translation>Sending a still picture: the window '%1', which was being sent, was closed. Sending resumes when a window with the same title opens.</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 화면을 가져올 수 없습니다: %1</source>
+        <translation>Sending a still picture: the screen cannot be captured: %1</translation>
+    </message>
+    <message>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>Display %1 (not connected)</translation>
+    </message>
+    <message>
         <source>방송 중</source>
         <translation>On Air</translation>
     </message>
@@ -299,6 +319,18 @@
         <translation>Sending (receivers: %1)</translation>
     </message>
     <message>
+        <source>정지 화면 (디스플레이 연결 끊김)</source>
+        <translation>Still picture (display disconnected)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (창 닫힘)</source>
+        <translation>Still picture (window closed)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (화면을 가져올 수 없음)</source>
+        <translation>Still picture (screen cannot be captured)</translation>
+    </message>
+    <message>
         <source>ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다.</source>
         <translation>Sending to ORVA: ORVA chose this PC.</translation>
     </message>
@@ -418,6 +450,38 @@
     <message>
         <source>캡처를 시작할 수 없습니다 (%1)</source>
         <translation>Cannot start the capture (%1)</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 멈췄습니다</source>
+        <translation>the sound server stopped</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 연결을 받지 않습니다</source>
+        <translation>the sound server refuses the connection</translation>
+    </message>
+    <message>
+        <source>그런 장치나 서버가 없습니다</source>
+        <translation>no such device or server</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 녹음을 끊었습니다</source>
+        <translation>the sound server ended the recording</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 접근을 막았습니다</source>
+        <translation>the sound server denies access</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 제때 답하지 않습니다</source>
+        <translation>the sound server did not answer in time</translation>
+    </message>
+    <message>
+        <source>사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…</source>
+        <translation>Lost the connection to the sound server (%1); reconnecting…</translation>
+    </message>
+    <message>
+        <source>녹음이 끊어졌습니다 (%1). 다시 여는 중…</source>
+        <translation>The recording broke off (%1); opening it again…</translation>
     </message>
     <message>
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>

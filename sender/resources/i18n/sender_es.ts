@@ -148,6 +148,26 @@
         <translation>Detenido</translation>
     </message>
     <message>
+        <source>정지 화면</source>
+        <translation>Imagen fija</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>Enviando una imagen fija: la pantalla %1 que se enviaba se ha desconectado. El envío continúa cuando se vuelva a conectar.</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
+        <translation>Enviando una imagen fija: la ventana «%1» que se enviaba se ha cerrado. El envío continúa cuando se abra una ventana con el mismo título.</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 화면을 가져올 수 없습니다: %1</source>
+        <translation>Enviando una imagen fija: no se puede capturar la pantalla: %1</translation>
+    </message>
+    <message>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>Pantalla %1 (no conectada)</translation>
+    </message>
+    <message>
         <source>방송 중</source>
         <translation>Al aire</translation>
     </message>
@@ -299,6 +319,18 @@
         <translation>Enviando (receptores: %1)</translation>
     </message>
     <message>
+        <source>정지 화면 (디스플레이 연결 끊김)</source>
+        <translation>Imagen fija (pantalla desconectada)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (창 닫힘)</source>
+        <translation>Imagen fija (ventana cerrada)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (화면을 가져올 수 없음)</source>
+        <translation>Imagen fija (no se puede capturar la pantalla)</translation>
+    </message>
+    <message>
         <source>ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다.</source>
         <translation>Enviando a ORVA: ORVA ha elegido este PC.</translation>
     </message>
@@ -418,6 +450,38 @@
     <message>
         <source>캡처를 시작할 수 없습니다 (%1)</source>
         <translation>No se puede iniciar la captura (%1)</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 멈췄습니다</source>
+        <translation>el servidor de sonido se ha detenido</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 연결을 받지 않습니다</source>
+        <translation>el servidor de sonido rechaza la conexión</translation>
+    </message>
+    <message>
+        <source>그런 장치나 서버가 없습니다</source>
+        <translation>no existe ese dispositivo o servidor</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 녹음을 끊었습니다</source>
+        <translation>el servidor de sonido terminó la grabación</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 접근을 막았습니다</source>
+        <translation>el servidor de sonido deniega el acceso</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 제때 답하지 않습니다</source>
+        <translation>el servidor de sonido no respondió a tiempo</translation>
+    </message>
+    <message>
+        <source>사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…</source>
+        <translation>Se perdió la conexión con el servidor de sonido (%1); reconectando…</translation>
+    </message>
+    <message>
+        <source>녹음이 끊어졌습니다 (%1). 다시 여는 중…</source>
+        <translation>La grabación se interrumpió (%1); abriéndola de nuevo…</translation>
     </message>
     <message>
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>

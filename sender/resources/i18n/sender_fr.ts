@@ -148,6 +148,26 @@
         <translation>Arrêté</translation>
     </message>
     <message>
+        <source>정지 화면</source>
+        <translation>Image figée</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>Envoi d'une image figée : l'écran %1 qui était envoyé a été déconnecté. L'envoi reprend dès qu'il est reconnecté.</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
+        <translation>Envoi d'une image figée : la fenêtre « %1 » qui était envoyée a été fermée. L'envoi reprend dès qu'une fenêtre du même titre s'ouvre.</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 화면을 가져올 수 없습니다: %1</source>
+        <translation>Envoi d'une image figée : impossible de capturer l'écran : %1</translation>
+    </message>
+    <message>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>Écran %1 (non connecté)</translation>
+    </message>
+    <message>
         <source>방송 중</source>
         <translation>À l'antenne</translation>
     </message>
@@ -299,6 +319,18 @@
         <translation>Envoi en cours (récepteurs : %1)</translation>
     </message>
     <message>
+        <source>정지 화면 (디스플레이 연결 끊김)</source>
+        <translation>Image figée (écran déconnecté)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (창 닫힘)</source>
+        <translation>Image figée (fenêtre fermée)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (화면을 가져올 수 없음)</source>
+        <translation>Image figée (capture de l'écran impossible)</translation>
+    </message>
+    <message>
         <source>ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다.</source>
         <translation>Envoi vers ORVA : ORVA a choisi ce PC.</translation>
     </message>
@@ -418,6 +450,38 @@
     <message>
         <source>캡처를 시작할 수 없습니다 (%1)</source>
         <translation>Impossible de démarrer la capture (%1)</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 멈췄습니다</source>
+        <translation>le serveur de son s'est arrêté</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 연결을 받지 않습니다</source>
+        <translation>le serveur de son refuse la connexion</translation>
+    </message>
+    <message>
+        <source>그런 장치나 서버가 없습니다</source>
+        <translation>aucun périphérique ni serveur de ce nom</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 녹음을 끊었습니다</source>
+        <translation>le serveur de son a mis fin à l'enregistrement</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 접근을 막았습니다</source>
+        <translation>le serveur de son refuse l'accès</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 제때 답하지 않습니다</source>
+        <translation>le serveur de son n'a pas répondu à temps</translation>
+    </message>
+    <message>
+        <source>사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…</source>
+        <translation>Connexion au serveur de son perdue (%1) ; reconnexion en cours…</translation>
+    </message>
+    <message>
+        <source>녹음이 끊어졌습니다 (%1). 다시 여는 중…</source>
+        <translation>L'enregistrement s'est interrompu (%1) ; réouverture en cours…</translation>
     </message>
     <message>
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>

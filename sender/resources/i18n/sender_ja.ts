@@ -148,6 +148,26 @@
         <translation>停止中</translation>
     </message>
     <message>
+        <source>정지 화면</source>
+        <translation>静止画</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>静止画を送信中: 送信していたディスプレイ %1 の接続が切れました。再び接続されると送信を再開します。</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
+        <translation>静止画を送信中: 送信していたウィンドウ「%1」が閉じられました。同じタイトルのウィンドウが開くと送信を再開します。</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 화면을 가져올 수 없습니다: %1</source>
+        <translation>静止画を送信中: 画面を取得できません: %1</translation>
+    </message>
+    <message>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>ディスプレイ %1 (未接続)</translation>
+    </message>
+    <message>
         <source>방송 중</source>
         <translation>オンエア</translation>
     </message>
@@ -299,6 +319,18 @@
         <translation>送信中 (受信先: %1)</translation>
     </message>
     <message>
+        <source>정지 화면 (디스플레이 연결 끊김)</source>
+        <translation>静止画 (ディスプレイ切断)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (창 닫힘)</source>
+        <translation>静止画 (ウィンドウが閉じられました)</translation>
+    </message>
+    <message>
+        <source>정지 화면 (화면을 가져올 수 없음)</source>
+        <translation>静止画 (画面を取得できません)</translation>
+    </message>
+    <message>
         <source>ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다.</source>
         <translation>ORVA に送出中: ORVA がこの PC を選びました。</translation>
     </message>
@@ -418,6 +450,38 @@
     <message>
         <source>캡처를 시작할 수 없습니다 (%1)</source>
         <translation>キャプチャを開始できません (%1)</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 멈췄습니다</source>
+        <translation>サウンドサーバーが停止しました</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 연결을 받지 않습니다</source>
+        <translation>サウンドサーバーが接続を受け付けません</translation>
+    </message>
+    <message>
+        <source>그런 장치나 서버가 없습니다</source>
+        <translation>そのデバイスまたはサーバーがありません</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 녹음을 끊었습니다</source>
+        <translation>サウンドサーバーが録音を打ち切りました</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 접근을 막았습니다</source>
+        <translation>サウンドサーバーがアクセスを拒否しています</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 제때 답하지 않습니다</source>
+        <translation>サウンドサーバーが時間内に応答しませんでした</translation>
+    </message>
+    <message>
+        <source>사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…</source>
+        <translation>サウンドサーバーとの接続が切れました (%1)。再接続しています…</translation>
+    </message>
+    <message>
+        <source>녹음이 끊어졌습니다 (%1). 다시 여는 중…</source>
+        <translation>録音が途切れました (%1)。もう一度開いています…</translation>
     </message>
     <message>
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>

@@ -148,6 +148,26 @@
         <translation>已停止</translation>
     </message>
     <message>
+        <source>정지 화면</source>
+        <translation>静止画面</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 디스플레이 %1의 연결이 끊겼습니다. 다시 연결되면 이어서 보냅니다.</source>
+        <translation>正在发送静止画面：正在发送的显示器 %1 已断开连接。重新连接后将继续发送。</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 보내던 창 '%1'이(가) 닫혔습니다. 같은 제목의 창이 열리면 이어서 보냅니다.</source>
+        <translation>正在发送静止画面：正在发送的窗口“%1”已关闭。打开同名窗口后将继续发送。</translation>
+    </message>
+    <message>
+        <source>정지 화면을 보내는 중: 화면을 가져올 수 없습니다: %1</source>
+        <translation>正在发送静止画面：无法捕获屏幕：%1</translation>
+    </message>
+    <message>
+        <source>디스플레이 %1 (연결되어 있지 않음)</source>
+        <translation>显示器 %1（未连接）</translation>
+    </message>
+    <message>
         <source>방송 중</source>
         <translation>直播中</translation>
     </message>
@@ -299,6 +319,18 @@
         <translation>发送中（接收方：%1）</translation>
     </message>
     <message>
+        <source>정지 화면 (디스플레이 연결 끊김)</source>
+        <translation>静止画面（显示器已断开）</translation>
+    </message>
+    <message>
+        <source>정지 화면 (창 닫힘)</source>
+        <translation>静止画面（窗口已关闭）</translation>
+    </message>
+    <message>
+        <source>정지 화면 (화면을 가져올 수 없음)</source>
+        <translation>静止画面（无法捕获屏幕）</translation>
+    </message>
+    <message>
         <source>ORVA로 송출 중: ORVA에서 이 PC를 골랐습니다.</source>
         <translation>正在向 ORVA 输出：ORVA 选中了此电脑。</translation>
     </message>
@@ -418,6 +450,38 @@
     <message>
         <source>캡처를 시작할 수 없습니다 (%1)</source>
         <translation>无法开始采集 (%1)</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 멈췄습니다</source>
+        <translation>声音服务器已停止</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 연결을 받지 않습니다</source>
+        <translation>声音服务器拒绝连接</translation>
+    </message>
+    <message>
+        <source>그런 장치나 서버가 없습니다</source>
+        <translation>没有这样的设备或服务器</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 녹음을 끊었습니다</source>
+        <translation>声音服务器结束了录音</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 접근을 막았습니다</source>
+        <translation>声音服务器拒绝访问</translation>
+    </message>
+    <message>
+        <source>사운드 서버가 제때 답하지 않습니다</source>
+        <translation>声音服务器未及时响应</translation>
+    </message>
+    <message>
+        <source>사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…</source>
+        <translation>与声音服务器的连接已断开 (%1)，正在重新连接…</translation>
+    </message>
+    <message>
+        <source>녹음이 끊어졌습니다 (%1). 다시 여는 중…</source>
+        <translation>录音中断了 (%1)，正在重新打开…</translation>
     </message>
     <message>
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>

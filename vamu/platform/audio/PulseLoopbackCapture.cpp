@@ -4,7 +4,9 @@
 #include <QMutex>
 
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -22,15 +24,35 @@ constexpr auto kOpenLimit = std::chrono::seconds(6);
 constexpr auto kProbeLimit = std::chrono::seconds(2);
 // 10 ms blocks keep the sound close to the picture.
 constexpr uint32_t kFragmentBytes = kSampleRate / 100 * kChannels * sizeof(float);
+// A sound server that went away (restarted, crashed, the user's session re-logged) is
+// asked again soon, then less often, so a server that stays away costs next to nothing.
+constexpr pa_usec_t kFirstRetryUs = 500 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kLastRetryUs = 5 * PA_USEC_PER_SEC;
 
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ProcessLoopback", text);
 }
 
-QString code(int value)
+// What went wrong, in words the user can act on; the library's own words for the rare rest.
+QString problemText(int error)
 {
-    return QStringLiteral("0x%1").arg(uint(quint32(value)), 8, 16, QLatin1Char('0'));
+    switch (error) {
+    case PA_ERR_CONNECTIONTERMINATED:
+        return tr("사운드 서버가 멈췄습니다");
+    case PA_ERR_CONNECTIONREFUSED:
+        return tr("사운드 서버가 연결을 받지 않습니다");
+    case PA_ERR_NOENTITY:
+        return tr("그런 장치나 서버가 없습니다");
+    case PA_ERR_KILLED:
+        return tr("사운드 서버가 녹음을 끊었습니다");
+    case PA_ERR_ACCESS:
+        return tr("사운드 서버가 접근을 막았습니다");
+    case PA_ERR_TIMEOUT:
+        return tr("사운드 서버가 제때 답하지 않습니다");
+    default:
+        return QString::fromLocal8Bit(pa_strerror(error));
+    }
 }
 
 QByteArray clientName()
@@ -70,9 +92,13 @@ bool soundServerAnswers()
     return ready;
 }
 
-// One run from start to stop. All its members but the hand-over fields belong to the
-// main loop's thread once that runs; the owner touches them only under the loop's lock or
-// after the loop has stopped.
+// One run from start to stop. All its members but the hand-over fields and the note
+// belong to the main loop's thread once that runs; the owner touches them only before
+// the loop starts or after it has stopped.
+//
+// Once the first recording works, nothing ends the run but stop(): a lost server, a
+// broken recording or a missing output only leave a note and are tried again, with the
+// same callback, until sound flows once more.
 class PulseSession
 {
 public:
@@ -98,11 +124,23 @@ private:
     static void streamState(pa_stream *stream, void *self);
     static void streamRead(pa_stream *stream, size_t bytes, void *self);
     static void serverEvent(pa_context *context, pa_subscription_event_type_t type, uint32_t index, void *self);
+    static void retryDue(pa_mainloop_api *api, pa_time_event *event, const struct timeval *when, void *self);
 
-    void finishOpening(const QString &error);
+    // False with the reason's code in *error when the connection cannot even begin.
+    bool connectContext(int *error);
+    void dropContext();
+    void dropStream();
     void askForDefaultSink();
     void recordFrom(const char *monitorSource);
-    void dropStream();
+    void recording();
+    // Before the first recording the run fails with `text`; later it becomes the note and
+    // the step is tried again.
+    void fail(const QString &text);
+    void serverLost(int error);
+    void scheduleRetry();
+    void cancelRetry();
+    void retry();
+    void finishOpening(const QString &error);
     void setNote(const QString &text)
     {
         QMutexLocker lock(&m_noteLock);
@@ -115,6 +153,14 @@ private:
     pa_stream *m_stream = nullptr;
     QByteArray m_sink;            // the default sink being recorded
     std::vector<float> m_silence; // for holes in the stream; only grows
+
+    // The loop thread's own state of the run.
+    bool m_capturing = false;  // a recording has worked once: failures are retried
+    bool m_serverLost = false; // between losing the server and its next ready context
+    pa_time_event *m_retryTimer = nullptr;
+    bool m_retryPending = false;
+    pa_usec_t m_retryDelay = kFirstRetryUs;
+    pa_usec_t m_lostAt = 0; // when sound stopped flowing, for the log
 
     // Hand-over of the opening result from the loop's thread.
     std::mutex m_openLock;
@@ -130,15 +176,12 @@ QString PulseSession::open()
 {
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop)
-        return tr("사운드 서버에 연결할 수 없습니다 (%1)").arg(code(PA_ERR_INTERNAL));
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), clientName().constData());
-    if (!m_context)
-        return tr("사운드 서버에 연결할 수 없습니다 (%1)").arg(code(PA_ERR_INTERNAL));
-    pa_context_set_state_callback(m_context, &PulseSession::contextState, this);
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return tr("사운드 서버에 연결할 수 없습니다 (%1)").arg(code(pa_context_errno(m_context)));
+        return tr("사운드 서버에 연결할 수 없습니다 (%1)").arg(problemText(PA_ERR_INTERNAL));
+    int error = 0;
+    if (!connectContext(&error))
+        return tr("사운드 서버에 연결할 수 없습니다 (%1)").arg(problemText(error));
     if (pa_threaded_mainloop_start(m_loop) < 0)
-        return tr("사운드 서버에 연결할 수 없습니다 (%1)").arg(code(PA_ERR_INTERNAL));
+        return tr("사운드 서버에 연결할 수 없습니다 (%1)").arg(problemText(PA_ERR_INTERNAL));
 
     std::unique_lock lock(m_openLock);
     if (!m_openDone.wait_for(lock, kOpenLimit, [this] { return m_opened; }))
@@ -150,18 +193,42 @@ void PulseSession::close()
 {
     if (m_loop)
         pa_threaded_mainloop_stop(m_loop); // joins: no callback runs after this
-    dropStream();
-    if (m_context) {
-        pa_context_set_state_callback(m_context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-        pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
-        m_context = nullptr;
+    if (m_retryTimer) {
+        pa_threaded_mainloop_get_api(m_loop)->time_free(m_retryTimer);
+        m_retryTimer = nullptr;
     }
+    dropStream();
+    dropContext();
     if (m_loop) {
         pa_threaded_mainloop_free(m_loop);
         m_loop = nullptr;
     }
+}
+
+bool PulseSession::connectContext(int *error)
+{
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), clientName().constData());
+    if (!m_context) {
+        *error = PA_ERR_INTERNAL;
+        return false;
+    }
+    pa_context_set_state_callback(m_context, &PulseSession::contextState, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        *error = pa_context_errno(m_context);
+        return false;
+    }
+    return true;
+}
+
+void PulseSession::dropContext()
+{
+    if (!m_context)
+        return;
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
 }
 
 void PulseSession::dropStream()
@@ -179,16 +246,93 @@ void PulseSession::finishOpening(const QString &error)
 {
     {
         std::lock_guard lock(m_openLock);
-        if (m_opened) {
-            // Already running: a later failure is a note, not an opening error.
-            if (!error.isEmpty())
-                setNote(error);
+        if (m_opened)
             return;
-        }
         m_opened = true;
         m_openError = error;
     }
     m_openDone.notify_all();
+}
+
+void PulseSession::fail(const QString &text)
+{
+    if (!m_capturing) {
+        finishOpening(text);
+        return;
+    }
+    if (!m_lostAt)
+        m_lostAt = pa_rtclock_now();
+    setNote(text);
+    scheduleRetry();
+}
+
+void PulseSession::serverLost(int error)
+{
+    if (!m_capturing) {
+        finishOpening(tr("사운드 서버에 연결할 수 없습니다 (%1)").arg(problemText(error)));
+        return;
+    }
+    // While reconnecting, each refused attempt is the same loss: the note keeps its cause.
+    if (!m_serverLost) {
+        m_serverLost = true;
+        qWarning("system sound: lost the sound server (%s); reconnecting", pa_strerror(error));
+        if (!m_lostAt)
+            m_lostAt = pa_rtclock_now();
+        setNote(tr("사운드 서버와의 연결이 끊어졌습니다 (%1). 다시 연결하는 중…").arg(problemText(error)));
+    }
+    scheduleRetry();
+}
+
+void PulseSession::scheduleRetry()
+{
+    if (m_retryPending)
+        return;
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
+    // The main loop turns a wall-clock time into its monotonic clock when it takes it, so
+    // a clock change later does not move the try.
+    struct timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), m_retryDelay);
+    if (m_retryTimer)
+        api->time_restart(m_retryTimer, &when);
+    else
+        m_retryTimer = api->time_new(api, &when, &PulseSession::retryDue, this);
+    m_retryPending = m_retryTimer != nullptr;
+    m_retryDelay = std::min(m_retryDelay * 2, kLastRetryUs);
+}
+
+void PulseSession::cancelRetry()
+{
+    if (m_retryPending)
+        pa_threaded_mainloop_get_api(m_loop)->time_restart(m_retryTimer, nullptr);
+    m_retryPending = false;
+}
+
+void PulseSession::retryDue(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
+{
+    auto *session = static_cast<PulseSession *>(self);
+    session->m_retryPending = false;
+    session->retry();
+}
+
+void PulseSession::retry()
+{
+    if (m_stream && PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
+        return; // a change of the default output brought it back meanwhile
+    if (m_context && PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
+        if (pa_context_get_state(m_context) == PA_CONTEXT_READY) {
+            // The server is there; only the recording is not.
+            dropStream();
+            m_sink.clear();
+            askForDefaultSink();
+        }
+        return; // a connection under way tells its own outcome
+    }
+    dropStream();
+    dropContext();
+    m_sink.clear();
+    int error = 0;
+    if (!connectContext(&error))
+        serverLost(error);
 }
 
 void PulseSession::contextState(pa_context *context, void *self)
@@ -196,13 +340,15 @@ void PulseSession::contextState(pa_context *context, void *self)
     auto *session = static_cast<PulseSession *>(self);
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
+        session->m_serverLost = false;
         pa_context_set_subscribe_callback(context, &PulseSession::serverEvent, session);
         pa_operation_unref(pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
         session->askForDefaultSink();
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-        session->finishOpening(tr("사운드 서버에 연결할 수 없습니다 (%1)").arg(code(pa_context_errno(context))));
+        // The context is dropped by the retry, outside of its own callback.
+        session->serverLost(pa_context_errno(context));
         break;
     default:
         break;
@@ -213,7 +359,7 @@ void PulseSession::askForDefaultSink()
 {
     pa_operation *operation = pa_context_get_server_info(m_context, &PulseSession::serverInfo, this);
     if (!operation) {
-        finishOpening(tr("사운드 서버가 응답하지 않습니다"));
+        fail(tr("사운드 서버가 응답하지 않습니다"));
         return;
     }
     pa_operation_unref(operation);
@@ -223,7 +369,7 @@ void PulseSession::serverInfo(pa_context *context, const pa_server_info *info, v
 {
     auto *session = static_cast<PulseSession *>(self);
     if (!info || !info->default_sink_name || !*info->default_sink_name) {
-        session->finishOpening(tr("기본 출력 장치의 모니터를 열 수 없습니다 (%1)").arg(code(PA_ERR_NOENTITY)));
+        session->fail(tr("기본 출력 장치의 모니터를 열 수 없습니다 (%1)").arg(problemText(PA_ERR_NOENTITY)));
         return;
     }
     if (session->m_stream && session->m_sink == info->default_sink_name)
@@ -232,8 +378,7 @@ void PulseSession::serverInfo(pa_context *context, const pa_server_info *info, v
     pa_operation *operation = pa_context_get_sink_info_by_name(context, info->default_sink_name,
                                                                &PulseSession::sinkInfo, session);
     if (!operation) {
-        session->finishOpening(
-            tr("기본 출력 장치의 모니터를 열 수 없습니다 (%1)").arg(code(pa_context_errno(context))));
+        session->fail(tr("기본 출력 장치의 모니터를 열 수 없습니다 (%1)").arg(problemText(pa_context_errno(context))));
         return;
     }
     pa_operation_unref(operation);
@@ -245,8 +390,9 @@ void PulseSession::sinkInfo(pa_context *context, const pa_sink_info *info, int e
     if (eol > 0)
         return;
     if (eol < 0 || !info || !info->monitor_source_name) {
-        session->finishOpening(
-            tr("기본 출력 장치의 모니터를 열 수 없습니다 (%1)").arg(code(pa_context_errno(context))));
+        // Asked again at the next try or server change.
+        session->m_sink.clear();
+        session->fail(tr("기본 출력 장치의 모니터를 열 수 없습니다 (%1)").arg(problemText(pa_context_errno(context))));
         return;
     }
     session->recordFrom(info->monitor_source_name);
@@ -261,7 +407,7 @@ void PulseSession::recordFrom(const char *monitorSource)
     pa_channel_map_init_stereo(&map);
     m_stream = pa_stream_new(m_context, "system sound", &format, &map);
     if (!m_stream) {
-        finishOpening(tr("오디오 형식을 열 수 없습니다 (%1)").arg(code(pa_context_errno(m_context))));
+        fail(tr("오디오 형식을 열 수 없습니다 (%1)").arg(problemText(pa_context_errno(m_context))));
         return;
     }
     pa_stream_set_state_callback(m_stream, &PulseSession::streamState, this);
@@ -273,7 +419,20 @@ void PulseSession::recordFrom(const char *monitorSource)
     buffer.minreq = uint32_t(-1);
     buffer.fragsize = kFragmentBytes;
     if (pa_stream_connect_record(m_stream, monitorSource, &buffer, PA_STREAM_ADJUST_LATENCY) < 0)
-        finishOpening(tr("캡처를 시작할 수 없습니다 (%1)").arg(code(pa_context_errno(m_context))));
+        fail(tr("캡처를 시작할 수 없습니다 (%1)").arg(problemText(pa_context_errno(m_context))));
+}
+
+void PulseSession::recording()
+{
+    if (m_capturing && m_lostAt) {
+        qInfo("system sound: recording again after %.1f s", double(pa_rtclock_now() - m_lostAt) / PA_USEC_PER_SEC);
+        setNote(QString());
+    }
+    m_capturing = true;
+    m_lostAt = 0;
+    m_retryDelay = kFirstRetryUs;
+    cancelRetry();
+    finishOpening(QString());
 }
 
 void PulseSession::streamState(pa_stream *stream, void *self)
@@ -281,12 +440,22 @@ void PulseSession::streamState(pa_stream *stream, void *self)
     auto *session = static_cast<PulseSession *>(self);
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
-        session->finishOpening(QString());
+        session->recording();
         break;
-    case PA_STREAM_FAILED:
-        session->finishOpening(
-            tr("캡처를 시작할 수 없습니다 (%1)").arg(code(pa_context_errno(pa_stream_get_context(stream)))));
+    case PA_STREAM_FAILED: {
+        pa_context *context = pa_stream_get_context(stream);
+        // A stream that fails with its connection is the connection's failure, told there.
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+            break;
+        const int error = pa_context_errno(context);
+        if (!session->m_capturing) {
+            session->fail(tr("캡처를 시작할 수 없습니다 (%1)").arg(problemText(error)));
+            break;
+        }
+        qWarning("system sound: the recording broke (%s); opening it again", pa_strerror(error));
+        session->fail(tr("녹음이 끊어졌습니다 (%1). 다시 여는 중…").arg(problemText(error)));
         break;
+    }
     default:
         break;
     }

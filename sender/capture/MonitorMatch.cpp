@@ -1,0 +1,27 @@
+#include "sender/capture/MonitorMatch.h"
+
+namespace orva::sender {
+
+std::optional<qsizetype> findTargetMonitor(const CaptureTarget &target, const QList<MonitorSeen> &monitors)
+{
+    if (target.monitor.isEmpty()) {
+        if (target.display >= 0 && target.display < monitors.size())
+            return target.display;
+        return std::nullopt;
+    }
+    std::optional<qsizetype> named;
+    std::optional<qsizetype> namedAtIndex;
+    for (qsizetype i = 0; i < monitors.size(); ++i) {
+        if (monitors.at(i).name != target.monitor)
+            continue;
+        if (monitors.at(i).geometry == target.monitorGeometry)
+            return i;
+        if (!named)
+            named = i;
+        if (i == target.display)
+            namedAtIndex = i;
+    }
+    return namedAtIndex ? namedAtIndex : named;
+}
+
+} // namespace orva::sender
