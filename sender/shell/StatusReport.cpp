@@ -78,6 +78,9 @@ QJsonObject statusObject(const SenderCore &core, const OrvaLink *link, const Sta
     return {
         {QStringLiteral("sending"), status.sending},
         {QStringLiteral("target"), targetToString(settings.target)},
+        {QStringLiteral("monitor"), settings.target.kind == CaptureKind::Window || settings.target.monitor.isEmpty()
+                                        ? QJsonValue()
+                                        : QJsonValue(settings.target.monitor)},
         {QStringLiteral("name"), effectiveSourceName(settings)},
         // How receivers list it: with the host name, and another one when the name was taken.
         {QStringLiteral("omtName"), status.sending ? QJsonValue(core.omtName()) : QJsonValue()},
