@@ -481,6 +481,28 @@ void OrvaLink::forget()
     unpair();
 }
 
+void OrvaLink::reloadPairing()
+{
+    if (m_state == Pairing)
+        return;
+    closeSocket(true);
+    closeProbe();
+    m_networkTimer.stop();
+    m_reconnectTimer.stop();
+    releasePick();
+    // Only this link's copy: the file now holds the other process's pairing.
+    m_deviceId.clear();
+    vamu::platform::wipe(m_deviceKey);
+    m_accountLabel.clear();
+    m_ticket.clear();
+    m_ticketExpiryMs = 0;
+    m_lastError.clear();
+    m_closed = false;
+    m_backoff.reset();
+    start();
+    emit changed();
+}
+
 void OrvaLink::revoke()
 {
     closeSocket(false);

@@ -73,6 +73,9 @@ public:
     void start();
     void pair(const QString &pin);
     void forget();
+    // Another process of this user paired or unpaired this PC: the stored pairing replaces
+    // the one this link holds (its relay socket ends; the new one, if any, connects).
+    void reloadPairing();
     void shutdown();
     void reportChange();
 

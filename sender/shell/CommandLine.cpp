@@ -1,6 +1,7 @@
 #include "sender/shell/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -25,9 +26,42 @@ void addSenderOptions(QCommandLineParser &parser)
         O(name(option::kAccountUrl), QStringLiteral("account service (device PIN)"), QStringLiteral("url")),
         O(name(option::kRelayUrl), QStringLiteral("relay (device socket)"), QStringLiteral("url")),
         O(name(option::kNoLink), QStringLiteral("no pairing with ORVA this run")),
+        O(name(option::kListTargets), QStringLiteral("print what can be sent and quit")),
+        O(name(option::kJson), QStringLiteral("with --list-targets: as JSON")),
+        O(name(option::kTarget), QStringLiteral("what to send (display:N, window:TITLE, region:N:X,Y,W,H)"),
+          QStringLiteral("target")),
+        O(name(option::kName), QStringLiteral("source name"), QStringLiteral("name")),
+        O(name(option::kFps), QStringLiteral("frame rate (30 or 60)"), QStringLiteral("fps")),
+        O(name(option::kSound), QStringLiteral("also send the computer's sound")),
+        O(name(option::kNoSound), QStringLiteral("send no sound")),
+        O(name(option::kResolution), QStringLiteral("native or 1080p"), QStringLiteral("resolution")),
+        O(name(option::kSave), QStringLiteral("store the given choices and quit")),
+        O(name(option::kPair), QStringLiteral("pair with ORVA by device PIN and quit"), QStringLiteral("PIN")),
+        O(name(option::kUnpair), QStringLiteral("forget the pairing with ORVA and quit")),
+        O(name(option::kStatus), QStringLiteral("print the running program's status as JSON")),
     });
     parser.addHelpOption();
     parser.addVersionOption();
+}
+
+QStringList withNameOption(QStringList remaining, const QStringList &original)
+{
+    const QString option = QStringLiteral("--") + QLatin1String(option::kName);
+    if (remaining.contains(option) || remaining.filter(QRegularExpression(QStringLiteral("^--name="))).size() > 0)
+        return remaining;
+    for (qsizetype i = 1; i < original.size(); ++i) {
+        const QString &argument = original.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == option && i + 1 < original.size())
+            remaining.append(option + QLatin1Char('=') + original.at(i + 1));
+        else if (argument.startsWith(option + QLatin1Char('=')))
+            remaining.append(argument);
+        else
+            continue;
+        break;
+    }
+    return remaining;
 }
 
 PortRange portRangeFromOption(const QString &value)

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,10 +24,29 @@ inline constexpr char kQuitAfter[] = "quit-after";
 inline constexpr char kAccountUrl[] = "account-url";
 inline constexpr char kRelayUrl[] = "relay-url";
 inline constexpr char kNoLink[] = "no-link";
+// What a terminal or a script uses to set the program up without its window.
+inline constexpr char kListTargets[] = "list-targets";
+inline constexpr char kJson[] = "json";
+inline constexpr char kTarget[] = "target";
+inline constexpr char kName[] = "name";
+inline constexpr char kFps[] = "fps";
+inline constexpr char kSound[] = "sound";
+inline constexpr char kNoSound[] = "no-sound";
+inline constexpr char kResolution[] = "resolution";
+inline constexpr char kSave[] = "save";
+inline constexpr char kPair[] = "pair";
+inline constexpr char kUnpair[] = "unpair";
+inline constexpr char kStatus[] = "status";
 } // namespace option
 
-// The thirteen options in their fixed order, then help and version.
+// The thirteen options in their fixed order, the terminal's options after them, then help
+// and version.
 void addSenderOptions(QCommandLineParser &parser);
+
+// The application object takes "-name" and "--name" for the X11 class name before the
+// parser sees them; the arguments the parser gets have --name back from `original`, the
+// process's own argument vector.
+QStringList withNameOption(QStringList remaining, const QStringList &original);
 
 struct PortRange
 {

@@ -10,7 +10,10 @@
 #include "sender/shell/LinkSetup.h"
 #include "sender/shell/OpenFileLimit.h"
 #include "sender/shell/QuitOnSignal.h"
+#include "sender/shell/RunChoices.h"
 #include "sender/shell/SingleInstance.h"
+#include "sender/shell/StatusReport.h"
+#include "sender/shell/TerminalCommands.h"
 #include "sender/shell/TrayController.h"
 #include "sender/shell/WindowActivation.h"
 #include "sender/core/SenderSettings.h"
@@ -25,6 +28,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QTimer>
 
 #include <cstdio>
@@ -53,12 +57,49 @@ std::unique_ptr<CaptureSource> createCaptureSource(const QCommandLineParser &par
     return loadCaptureSource(parser.isSet(QLatin1String(option::kFakeCapture)), kTestCardSize);
 }
 
-// What the send button does in a run without a window.
-void startSendingAtLaunch(SenderCore &core)
+// What the send button does in a run without a window. Gives back why it failed.
+QString startSendingAtLaunch(SenderCore &core)
 {
     QString error;
-    if (!core.startSending(&error))
-        qWarning("ORVA Riradi Dezuro: cannot start sending: %s", qPrintable(error));
+    if (core.startSending(&error))
+        return {};
+    qWarning("ORVA Riradi Dezuro: cannot start sending: %s", qPrintable(error));
+    return error;
+}
+
+// The terminal's commands are known before the application object exists: one that needs
+// no screen gets none, and one that needs one is refused in its own words when there is
+// none (the platform plug-in would end the process with an abort).
+QStringList argumentVector(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+std::optional<int> prepareForTerminalCommand(const QStringList &arguments)
+{
+    QCommandLineParser early;
+    addSenderOptions(early);
+    if (!early.parse(arguments))
+        return std::nullopt; // the real parse says why
+    QString ignored;
+    const std::optional<TerminalCommand> command = terminalCommandFromOptions(early, &ignored);
+    if (!command)
+        return std::nullopt;
+    if (runsWithoutScreen(*command, early) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::nullopt;
+    }
+    return refuseWithoutScreen(*command, early);
+}
+
+// Prints one line of refusal and gives the refusal's exit code.
+int refuse(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    return kExitRefused;
 }
 
 } // namespace
@@ -68,6 +109,9 @@ int runSender(int argc, char **argv)
     // Before the application object, which takes the X11 startup id away.
     const StartupActivation launch = StartupActivation::fromEnvironment();
     applyApplicationIdentity();
+    const QStringList originalArguments = argumentVector(argc, argv);
+    if (const std::optional<int> refused = prepareForTerminalCommand(originalArguments))
+        return *refused;
     const bool headless = chooseHeadlessPlatform();
 
     QApplication app(argc, argv);
@@ -78,7 +122,12 @@ int runSender(int argc, char **argv)
 
     QCommandLineParser parser;
     addSenderOptions(parser);
-    parser.process(app); // help, version and unknown options end the process here
+    parser.process(withNameOption(QApplication::arguments(),
+                                  originalArguments)); // help, version and unknown options end the process here
+    QString refusal;
+    const std::optional<TerminalCommand> command = terminalCommandFromOptions(parser, &refusal);
+    if (!command)
+        return refuse(refusal);
 
     std::optional<int> quitAfterMs;
     if (parser.isSet(QLatin1String(option::kQuitAfter))) {
@@ -101,26 +150,53 @@ int runSender(int argc, char **argv)
     }
     raiseOpenFileLimit();
 
-    // A second start only brings the running sender's window forward.
     SingleInstance instance;
-    if (instance.handOverOrListen(launch))
-        return 0;
+    // --status asks the running one; it needs nothing of this start.
+    if (*command == TerminalCommand::Status)
+        return runTerminalCommand(*command, {parser, instance, nullptr, {}, {}, {}});
+
+    CaptureTargetLists lists;
+    // Through the screen-sharing portal the desktop's dialog chooses the screen or window.
+    if (*command == TerminalCommand::ListTargets || parser.isSet(QLatin1String(option::kTarget)))
+        lists.desktopChooses =
+            chooseCapture(gatherCaptureSessionFacts(parser.isSet(QLatin1String(option::kFakeCapture)))).choice
+            == CaptureChoice::WaylandPortal;
+    // Every value is checked before anything is stored or started.
+    const std::optional<RunChoices> choices = runChoicesFromOptions(parser, lists, &refusal);
+    if (!choices)
+        return refuse(refusal);
+    if (*command == TerminalCommand::None) {
+        if (choices->any() && refuseChoicesWhileRunning(instance, &refusal))
+            return refuse(refusal);
+        // A second start only brings the running sender's window forward.
+        if (instance.handOverOrListen(launch))
+            return 0;
+    }
 
     SettingsStore store;
-    SenderSettings startupSettings = loadSenderSettings(store);
+    const SenderSettings storedSettings = loadSenderSettings(store);
     logSettingsStoreProblem(store, SettingsAccess::Read);
     const bool hadTarget = store.contains(QStringLiteral("target"));
 
-    // Before any window: --lang for this run only, else the stored choice, else the system's.
+    // Before any window or terminal text: --lang for this run only, else the stored choice,
+    // else the system's.
     const QString requestedLanguage = parser.isSet(QLatin1String(option::kLang))
                                           ? parser.value(QLatin1String(option::kLang))
-                                          : startupSettings.language;
+                                          : storedSettings.language;
     installLanguage(resolveLanguage(requestedLanguage, systemUiLanguages()));
+    if (*command != TerminalCommand::None)
+        return runTerminalCommand(*command, {parser, instance, &store, storedSettings, *choices, lists});
+
+    SenderSettings startupSettings = choices->appliedTo(storedSettings);
+    // The run's own choices stay out of the store unless the user changes them in the window.
+    const StoredSettings storedForm = [runOnly = *choices, storedSettings](const SenderSettings &current) {
+        return runOnly.storedForm(current, storedSettings);
+    };
+
     applyTheme(app);
     QApplication::setWindowIcon(appIcon());
 
     std::unique_ptr<CaptureSource> source = createCaptureSource(parser);
-    // Through the screen-sharing portal the desktop's dialog chooses the screen or window.
     const bool desktopChooses = dynamic_cast<const PortalCapture *>(source.get()) != nullptr;
     SenderCore core(std::move(source));
     StatusLog statusLog(&core);
@@ -138,7 +214,7 @@ int runSender(int argc, char **argv)
     const bool linkWanted = !parser.isSet(QLatin1String(option::kNoLink));
 
     const bool grab = parser.isSet(QLatin1String(option::kGrab));
-    const std::unique_ptr<SenderWindow> window = createMainWindow(core, store, grab, desktopChooses);
+    const std::unique_ptr<SenderWindow> window = createMainWindow(core, store, grab, desktopChooses, storedForm);
     if (window) {
         QObject::connect(window.get(), &SenderWindow::settingsChanged, &link, &OrvaLink::reportChange);
         if (linkWanted)
@@ -185,13 +261,21 @@ int runSender(int argc, char **argv)
             showWindow({});
     });
     QObject::connect(&instance, &SingleInstance::showRequested, &app, showWindow);
+    if (linkWanted)
+        QObject::connect(&instance, &SingleInstance::pairingChanged, &link, &OrvaLink::reloadPairing);
+    QString launchFailure;
+    instance.setStatusAnswer([&core, &link, &window, &store, &launchFailure, linkWanted] {
+        const StatusTexts::Problems problems{window ? window->failureText() : launchFailure,
+                                             settingsStoreProblem(store, SettingsAccess::Read)};
+        return QJsonDocument(statusObject(core, linkWanted ? &link : nullptr, problems)).toJson(QJsonDocument::Compact);
+    });
 
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&core, &store, &link] {
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&core, &store, &link, storedForm] {
         SenderSettings last = core.settings();
         // Sending the user started resumes at the next launch; a mixer's pick does not.
         last.resume = core.isSending() && !link.startedByMixer();
         core.applySettings(last);
-        saveSenderSettings(last, store);
+        saveSenderSettings(storedForm(last), store);
         store.sync();
         logSettingsStoreProblem(store, SettingsAccess::Write);
         link.shutdown();
@@ -203,7 +287,7 @@ int runSender(int argc, char **argv)
         if (window)
             window->sendButton()->click();
         else
-            startSendingAtLaunch(core);
+            launchFailure = startSendingAtLaunch(core);
     }
     // Sleep and network changes end relay sockets without telling either end.
     std::unique_ptr<ConnectivityWatch> connectivity;

@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -37,6 +39,11 @@ constexpr qint64 kMaxRequestBytes = 512;
 constexpr int kSilentClientMs = 2000;
 constexpr char kStartupIdField[] = "startup-id=";
 constexpr char kActivationTokenField[] = "activation-token=";
+// The terminal's questions: the status as JSON, and news of a new or removed pairing.
+const QByteArray kStatusRequest = QByteArrayLiteral("status\n");
+const QByteArray kPairingRequest = QByteArrayLiteral("pairing\n");
+// How long a terminal question may take, from connecting to the last byte of the answer.
+constexpr int kAskMs = 3000;
 
 QByteArray showRequest(const StartupActivation &activation)
 {
@@ -272,6 +279,8 @@ void SingleInstance::finishRequest(QLocalSocket *socket)
     QByteArray request = socket->property("request").toByteArray();
     request += socket->read(kMaxRequestBytes - request.size());
     socket->disconnect(this);
+    if (answerQuestion(socket, request))
+        return;
     socket->abort();
     socket->deleteLater();
     if (!request.startsWith("show"))
@@ -279,6 +288,77 @@ void SingleInstance::finishRequest(QLocalSocket *socket)
     if (m_showLog->admit())
         qInfo("ORVA Riradi Dezuro: another start asked for the window");
     emit showRequested(activationFromRequest(request));
+}
+
+bool SingleInstance::answerQuestion(QLocalSocket *socket, const QByteArray &request)
+{
+    QByteArray answer;
+    if (request == kStatusRequest && m_statusAnswer) {
+        answer = m_statusAnswer() + '\n';
+    } else if (request == kPairingRequest) {
+        // The answer tells the other start whether its news is used: a run without the
+        // account link has nobody to take it.
+        const bool followed = isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::pairingChanged));
+        answer = followed ? QByteArrayLiteral("ok\n") : QByteArrayLiteral("no-link\n");
+        qInfo("ORVA Riradi Dezuro: another start changed the pairing with ORVA");
+        emit pairingChanged();
+    } else {
+        return false;
+    }
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // A reader that never takes the answer gives its connection back all the same.
+    QTimer::singleShot(kSilentClientMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->write(answer);
+    socket->disconnectFromServer();
+    return true;
+}
+
+void SingleInstance::setStatusAnswer(std::function<QByteArray()> answer)
+{
+    m_statusAnswer = std::move(answer);
+}
+
+SingleInstance::Asked SingleInstance::ask(const QByteArray &request, QByteArray *answer, QString *why) const
+{
+    answer->clear();
+    if (m_path.isEmpty()) {
+        *why = QStringLiteral("no folder of this user for the single-instance socket");
+        return Asked::NotRunning;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(m_path, QIODevice::ReadWrite);
+    if (!socket.waitForConnected(kHandOverMs)) {
+        *why = QStringLiteral("ORVA Riradi Dezuro is not running");
+        return Asked::NotRunning;
+    }
+    uid_t owner = 0;
+    if (!peerIsThisUser(socket.socketDescriptor(), &owner)) {
+        *why = QStringLiteral("ORVA Riradi Dezuro is not running for this user (%1 is held by user %2)")
+                   .arg(m_path)
+                   .arg(owner);
+        return Asked::NotRunning;
+    }
+    socket.write(request);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!answer->contains('\n') && answer->size() <= kMaxAnswerBytes && elapsed.elapsed() < kAskMs
+           && socket.state() == QLocalSocket::ConnectedState) {
+        if (socket.bytesAvailable() == 0)
+            socket.waitForReadyRead(int(std::max<qint64>(1, kAskMs - elapsed.elapsed())));
+        answer->append(socket.read(kMaxAnswerBytes + 1 - answer->size()));
+    }
+    answer->append(socket.read(kMaxAnswerBytes + 1 - answer->size()));
+    const qsizetype end = answer->indexOf('\n');
+    if (end < 0 || end > kMaxAnswerBytes) {
+        answer->clear();
+        *why = QStringLiteral("the running ORVA Riradi Dezuro gave no answer");
+        return Asked::NoAnswer;
+    }
+    answer->truncate(end);
+    return Asked::Answered;
 }
 
 } // namespace orva::sender

@@ -2,8 +2,11 @@
 
 #include "sender/shell/StartupActivation.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -42,9 +45,26 @@ public:
     bool handOverOrListen(const StartupActivation &activation = {});
     bool isListening() const;
 
+    enum class Asked {
+        Answered,
+        NotRunning, // nobody listens, or a listener of another user who is told nothing
+        NoAnswer,
+    };
+    // The client side of the terminal's questions: sends `request` (one line) to the
+    // running instance of this user and waits for one line of answer, at most
+    // kMaxAnswerBytes. `why` says what went wrong, for the user.
+    Asked ask(const QByteArray &request, QByteArray *answer, QString *why) const;
+    static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+
+    // What a "status" request is answered with (one line of JSON, without the line end).
+    void setStatusAnswer(std::function<QByteArray()> answer);
+
 signals:
     // Another start asked for the window, with what its launcher gave it.
     void showRequested(const orva::sender::StartupActivation &activation);
+    // Another start of this user stored a new pairing, or removed it. The other start is
+    // told whether anybody follows this signal.
+    void pairingChanged();
 
 private:
     enum class Lock {
@@ -63,11 +83,14 @@ private:
     void listen();
     void acceptPending();
     void finishRequest(QLocalSocket *socket);
+    // A terminal question, answered with one line before the connection ends.
+    bool answerQuestion(QLocalSocket *socket, const QByteArray &request);
 
     QString m_path;
     int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
     vamu::platform::LogThrottle *m_showLog = nullptr;
+    std::function<QByteArray()> m_statusAnswer;
 };
 
 } // namespace orva::sender

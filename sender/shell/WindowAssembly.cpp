@@ -21,7 +21,7 @@ constexpr int kGrabDelayMs = 1500;
 }
 
 std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &store, bool pictureWanted,
-                                               bool desktopChooses)
+                                               bool desktopChooses, const StoredSettings &storedForm)
 {
     if (!pictureWanted && QGuiApplication::platformName() == QLatin1String("offscreen"))
         return nullptr;
@@ -29,26 +29,29 @@ std::unique_ptr<SenderWindow> createMainWindow(SenderCore &core, QSettings &stor
     lists.desktopChooses = desktopChooses;
     auto window = std::make_unique<SenderWindow>(&core, lists);
     SenderWindow *w = window.get();
-    QObject::connect(w, &SenderWindow::settingsChanged, &store,
-                     [&core, &store, w] { w->setSettingsProblem(saveSettingsNow(core, store)); });
-    QObject::connect(w, &SenderWindow::languageChosen, w,
-                     [&core, &store, w](const QString &code) { switchLanguage(code, core, store, *w); });
+    QObject::connect(w, &SenderWindow::settingsChanged, &store, [&core, &store, w, storedForm] {
+        w->setSettingsProblem(saveSettingsNow(core, store, storedForm));
+    });
+    QObject::connect(w, &SenderWindow::languageChosen, w, [&core, &store, w, storedForm](const QString &code) {
+        switchLanguage(code, core, store, *w, storedForm);
+    });
     return window;
 }
 
-QString saveSettingsNow(const SenderCore &core, QSettings &store)
+QString saveSettingsNow(const SenderCore &core, QSettings &store, const StoredSettings &storedForm)
 {
-    saveSenderSettings(core.settings(), store);
+    saveSenderSettings(storedForm ? storedForm(core.settings()) : core.settings(), store);
     store.sync();
     return logSettingsStoreProblem(store, SettingsAccess::Write);
 }
 
-void switchLanguage(const QString &code, SenderCore &core, QSettings &store, SenderWindow &window)
+void switchLanguage(const QString &code, SenderCore &core, QSettings &store, SenderWindow &window,
+                    const StoredSettings &storedForm)
 {
     SenderSettings settings = core.settings();
     settings.language = code;
     core.applySettings(settings);
-    saveSettingsNow(core, store);
+    saveSettingsNow(core, store, storedForm);
     installLanguage(resolveLanguage(code, systemUiLanguages()));
     // The fonts that come after the embedded one depend on the language.
     applyTheme(*qApp);

@@ -36,8 +36,6 @@ namespace orva::sender {
 
 namespace {
 
-constexpr int kMaxNameLength = 48;
-constexpr int kMaxRegionCoordinate = 16384;
 constexpr int kMinRegionSide = 16;
 constexpr int kTargetListChars = 28;
 constexpr int kMinimumWidth = 440;

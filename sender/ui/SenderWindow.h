@@ -21,6 +21,11 @@ class QVBoxLayout;
 
 namespace orva::sender {
 
+// The most characters the name field takes; the terminal's --name is held to it too.
+inline constexpr int kMaxNameLength = 48;
+// The largest number the region fields take.
+inline constexpr int kMaxRegionCoordinate = 16384;
+
 class LinkPanel;
 class OrvaLink;
 class SenderCore;

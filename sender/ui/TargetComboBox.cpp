@@ -60,31 +60,40 @@ void TargetComboBox::setCurrentTarget(const CaptureTarget &target)
 }
 
 // The entries speak in the main window's translation context.
-void TargetComboBox::reload(const CaptureTargetLists &lists, const CaptureTarget &current)
+QList<TargetEntry> targetEntries(const CaptureTargetLists &lists, const CaptureTarget &current)
 {
+    QList<TargetEntry> entries;
     if (lists.desktopChooses) {
-        reloadDesktopChosen(current);
-        return;
+        // The desktop's dialog picks the screen or window, so a stored display number or
+        // window title only says which kind to ask for.
+        CaptureTarget region;
+        region.kind = CaptureKind::Region;
+        region.region = current.kind == CaptureKind::Region ? current.region : kDefaultRegion;
+        entries = {
+            {QCoreApplication::translate("orva::sender::SenderWindow", "화면 공유 창에서 고른 화면"), CaptureTarget{}},
+            {QCoreApplication::translate("orva::sender::SenderWindow", "화면 공유 창에서 고른 창"),
+             CaptureTarget{CaptureKind::Window, 0, {}, {}, {}, {}}},
+            {QCoreApplication::translate("orva::sender::SenderWindow", "영역 지정 (화면 공유 창에서 고른 화면)"),
+             region},
+        };
+        return entries;
     }
-    const QSignalBlocker quiet(this);
-    clear();
 
     const QList<DisplayInfo> displays = lists.displays();
     QList<MonitorSeen> monitors;
     for (const DisplayInfo &display : displays) {
         monitors.append(MonitorSeen{display.name, display.geometry});
-        addTarget(QCoreApplication::translate("orva::sender::SenderWindow", "디스플레이 %1 (%2×%3)")
-                      .arg(display.index + 1)
-                      .arg(display.size.width())
-                      .arg(display.size.height()),
-                  CaptureTarget{CaptureKind::Display, display.index, {}, {}, display.name, display.geometry});
+        entries.append({QCoreApplication::translate("orva::sender::SenderWindow", "디스플레이 %1 (%2×%3)")
+                            .arg(display.index + 1)
+                            .arg(display.size.width())
+                            .arg(display.size.height()),
+                        CaptureTarget{CaptureKind::Display, display.index, {}, {}, display.name, display.geometry}});
     }
     for (const WindowInfo &window : lists.windows())
-        addTarget(QCoreApplication::translate("orva::sender::SenderWindow", "창: %1")
-                      .arg(shownTitle(windowEntryLabel(window))),
-                  CaptureTarget{CaptureKind::Window, 0, window.title, {}, {}, {}});
+        entries.append({QCoreApplication::translate("orva::sender::SenderWindow", "창: %1")
+                            .arg(shownTitle(windowEntryLabel(window))),
+                        CaptureTarget{CaptureKind::Window, 0, window.title, {}, {}, {}}});
 
-    // The chosen monitor's entry, or -1 when it is not in the list (or a window is chosen).
     const qsizetype monitor = current.kind == CaptureKind::Window ? -1
                                                                   : findTargetMonitor(current, monitors).value_or(-1);
     CaptureTarget region{CaptureKind::Region, current.display, {},
@@ -94,10 +103,31 @@ void TargetComboBox::reload(const CaptureTargetLists &lists, const CaptureTarget
     else if (monitor >= 0)
         region = CaptureTarget{CaptureKind::Region, current.display,           {},
                                kDefaultRegion,      displays.at(monitor).name, displays.at(monitor).geometry};
-    addTarget(
-        QCoreApplication::translate("orva::sender::SenderWindow", "영역 지정 (디스플레이 %1)").arg(current.display + 1),
-        region);
+    entries.append({QCoreApplication::translate("orva::sender::SenderWindow", "영역 지정 (디스플레이 %1)")
+                        .arg(current.display + 1),
+                    region});
+    return entries;
+}
 
+void TargetComboBox::reload(const CaptureTargetLists &lists, const CaptureTarget &current)
+{
+    const QSignalBlocker quiet(this);
+    clear();
+    const QList<TargetEntry> entries = targetEntries(lists, current);
+    QList<MonitorSeen> monitors;
+    for (const TargetEntry &entry : entries) {
+        addTarget(entry.label, entry.target);
+        if (!lists.desktopChooses && entry.target.kind == CaptureKind::Display)
+            monitors.append(MonitorSeen{entry.target.monitor, entry.target.monitorGeometry});
+    }
+    if (lists.desktopChooses) {
+        setCurrentIndex(current.kind == CaptureKind::Window ? 1 : current.kind == CaptureKind::Region ? 2 : 0);
+        return;
+    }
+
+    // The chosen monitor's entry, or -1 when it is not in the list (or a window is chosen).
+    const qsizetype monitor = current.kind == CaptureKind::Window ? -1
+                                                                  : findTargetMonitor(current, monitors).value_or(-1);
     switch (current.kind) {
     case CaptureKind::Display:
         if (monitor >= 0) {
@@ -129,24 +159,6 @@ void TargetComboBox::reload(const CaptureTargetLists &lists, const CaptureTarget
         break;
     }
     }
-}
-
-// The desktop's dialog picks the screen or window, so a stored display number or window
-// title only says which kind to ask for.
-void TargetComboBox::reloadDesktopChosen(const CaptureTarget &current)
-{
-    const QSignalBlocker quiet(this);
-    clear();
-    addItem(QCoreApplication::translate("orva::sender::SenderWindow", "화면 공유 창에서 고른 화면"),
-            targetToString(CaptureTarget{}));
-    addItem(QCoreApplication::translate("orva::sender::SenderWindow", "화면 공유 창에서 고른 창"),
-            targetToString(CaptureTarget{CaptureKind::Window, 0, {}, {}, {}, {}}));
-    CaptureTarget region;
-    region.kind = CaptureKind::Region;
-    region.region = current.kind == CaptureKind::Region ? current.region : kDefaultRegion;
-    addItem(QCoreApplication::translate("orva::sender::SenderWindow", "영역 지정 (화면 공유 창에서 고른 화면)"),
-            targetToString(region));
-    setCurrentIndex(current.kind == CaptureKind::Window ? 1 : current.kind == CaptureKind::Region ? 2 : 0);
 }
 
 void TargetComboBox::showPopup()

@@ -24,6 +24,19 @@ struct CaptureTargetLists
     bool desktopChooses = false;
 };
 
+// One entry of the target list: what the user reads, and the target it stands for (a
+// display's or region's with the monitor it names).
+struct TargetEntry
+{
+    QString label;
+    CaptureTarget target;
+};
+
+// The entries the list offers for `lists` in the current language, without the entry of a
+// chosen display or window that is not there now; the region entry is on the display of
+// `current`.
+QList<TargetEntry> targetEntries(const CaptureTargetLists &lists, const CaptureTarget &current);
+
 // The capture-target list: displays, windows and a region, each entry's data the target
 // as text. Windows open and close while the program runs, so the list is rebuilt each
 // time the user opens it: aboutToShowList comes just before the popup.
@@ -49,7 +62,6 @@ signals:
     void aboutToShowList();
 
 private:
-    void reloadDesktopChosen(const CaptureTarget &current);
     void addTarget(const QString &label, const CaptureTarget &target);
 };
 

@@ -57,3 +57,16 @@ TEST(CommandLine, BindTakesOnlyAnAddress)
     EXPECT_EQ(invalidOptionValueText(option::kBind, QStringLiteral("999.1.1.1")),
               QStringLiteral("Invalid value for option 'bind': 999.1.1.1"));
 }
+
+// The application object takes --name for the X11 class name; the parser must still see it.
+TEST(CommandLine, NameOptionComesBackFromTheArgumentVector)
+{
+    const QStringList original{"orva", "--start", "--name", "Lab 2", "--fps", "60"};
+    const QStringList remaining{"orva", "--start", "--fps", "60"};
+    EXPECT_EQ(withNameOption(remaining, original), (QStringList{"orva", "--start", "--fps", "60", "--name=Lab 2"}));
+    EXPECT_EQ(withNameOption({"orva"}, {"orva", "--name=Hall"}), (QStringList{"orva", "--name=Hall"}));
+    // Left alone: a name the parser sees already, one after "--", none at all.
+    EXPECT_EQ(withNameOption(original, original), original);
+    EXPECT_EQ(withNameOption({"orva"}, {"orva", "--", "--name", "x"}), QStringList{"orva"});
+    EXPECT_EQ(withNameOption({"orva"}, {"orva", "--name"}), QStringList{"orva"});
+}
