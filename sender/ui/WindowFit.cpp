@@ -166,8 +166,14 @@ void WindowFit::growForContents()
             return current;
         return std::max(current, std::min({current + needed - before, needed, most}));
     };
-    const QSize size(grown(now.width(), need.width(), m_fittedFor.width(), largest.width()),
-                     grown(now.height(), need.height(), m_fittedFor.height(), largest.height()));
+    QSize size(grown(now.width(), need.width(), m_fittedFor.width(), largest.width()),
+               grown(now.height(), need.height(), m_fittedFor.height(), largest.height()));
+    // Contents taller than the window scroll beside a bar, which takes its width from them
+    // unless the window makes room for it.
+    if (need.height() > size.height()) {
+        const int withBar = need.width() + m_area->verticalScrollBar()->sizeHint().width();
+        size.setWidth(std::max(size.width(), std::min(withBar, largest.width())));
+    }
     m_fittedFor = m_fittedFor.expandedTo(need);
     if (size != now)
         setWindowSize(size);

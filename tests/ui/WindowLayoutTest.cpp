@@ -1,5 +1,6 @@
 #include "tests/link/LinkFixture.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/sender/ScriptedCapture.h"
 
 #include "sender/shell/WindowAssembly.h"
 #include "sender/ui/SenderWindow.h"
@@ -299,6 +300,26 @@ protected:
         bar->setValue(0);
     }
 
+    void checkState(const std::string &state)
+    {
+        checkLayout(state);
+        if (area->widget()->height() > tallest) {
+            tallest = area->widget()->height();
+            tallestState = state;
+            saveScreenTopAndBottom(QStringLiteral("tallest-%1").arg(currentLanguage()));
+        }
+    }
+
+    // The captured window closed under the capture, and back; the status follows at its next refresh.
+    void setStill(bool still)
+    {
+        capture->still = still;
+        capture->cause = StillCause::WindowClosed;
+        QSignalSpy refreshed(core.get(), &SenderCore::statusChanged);
+        ASSERT_TRUE(refreshed.wait(3000));
+        settle();
+    }
+
     // Every combination of the other cases for one link state.
     void sweep(LinkCase linkCase)
     {
@@ -314,11 +335,12 @@ protected:
                     settle();
                     const std::string state = std::string(name(linkCase)) + ", advanced " + (open ? "open" : "closed")
                                               + ", " + targetPrefix(targetCase) + (sending ? " sending" : " idle");
-                    checkLayout(state);
-                    if (area->widget()->height() > tallest) {
-                        tallest = area->widget()->height();
-                        tallestState = state;
-                        saveScreenTopAndBottom(QStringLiteral("tallest-%1").arg(currentLanguage()));
+                    checkState(state);
+                    // The still picture says why in the longest status text there is.
+                    if (sending && targetCase == TargetCase::Window && capture) {
+                        setStill(true);
+                        checkState(state + ", still picture");
+                        setStill(false);
                     }
                 }
             }
