@@ -1,5 +1,6 @@
 #include "tests/common/ConfinedAvahi.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/PrivateSystemBus.h"
 
 #include <QDir>
 #include <QFile>
@@ -251,21 +252,7 @@ bool ConfinedAvahi::startBus(QString *error)
         return true;
     const QString socketPath = directory() + QStringLiteral("/system_bus_socket");
     QFile::remove(socketPath);
-    const QByteArray config = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                              "<busconfig>\n"
-                              "  <type>system</type>\n"
-                              "  <listen>unix:path="
-                              + socketPath.toLocal8Bit()
-                              + "</listen>\n"
-                                "  <auth>EXTERNAL</auth>\n"
-                                "  <policy context=\"default\">\n"
-                                "    <allow user=\"*\"/>\n"
-                                "    <allow own=\"*\"/>\n"
-                                "    <allow send_destination=\"*\"/>\n"
-                                "    <allow receive_sender=\"*\"/>\n"
-                                "  </policy>\n"
-                                "</busconfig>\n";
+    const QByteArray config = PrivateSystemBus::configFor(socketPath);
     const QString configPath = directory() + QStringLiteral("/bus.conf");
     if (!writeFile(configPath, config, error))
         return false;

@@ -39,6 +39,25 @@ QString PrivateSystemBus::unavailableReason()
                                                                 : QString();
 }
 
+QByteArray PrivateSystemBus::configFor(const QString &socketPath)
+{
+    return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig>\n"
+           "  <type>system</type>\n"
+           "  <listen>unix:path="
+           + socketPath.toLocal8Bit()
+           + "</listen>\n"
+             "  <auth>EXTERNAL</auth>\n"
+             "  <policy context=\"default\">\n"
+             "    <allow user=\"*\"/>\n"
+             "    <allow own=\"*\"/>\n"
+             "    <allow send_destination=\"*\"/>\n"
+             "    <allow receive_sender=\"*\"/>\n"
+             "  </policy>\n"
+             "</busconfig>\n";
+}
+
 bool PrivateSystemBus::start(QString *error)
 {
     if (m_pid > 0)
@@ -48,21 +67,7 @@ bool PrivateSystemBus::start(QString *error)
         return false;
     }
     const QString socketPath = m_dir.filePath(QStringLiteral("system_bus_socket"));
-    const QByteArray config = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                              "<busconfig>\n"
-                              "  <type>system</type>\n"
-                              "  <listen>unix:path="
-                              + socketPath.toLocal8Bit()
-                              + "</listen>\n"
-                                "  <auth>EXTERNAL</auth>\n"
-                                "  <policy context=\"default\">\n"
-                                "    <allow user=\"*\"/>\n"
-                                "    <allow own=\"*\"/>\n"
-                                "    <allow send_destination=\"*\"/>\n"
-                                "    <allow receive_sender=\"*\"/>\n"
-                                "  </policy>\n"
-                                "</busconfig>\n";
+    const QByteArray config = PrivateSystemBus::configFor(socketPath);
     const QString configPath = m_dir.filePath(QStringLiteral("bus.conf"));
     QFile file(configPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(config) != config.size()) {

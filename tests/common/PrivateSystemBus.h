@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -22,6 +23,8 @@ public:
 
     // Empty when this machine can run one, else why not.
     static QString unavailableReason();
+    // The configuration of such a bus listening on `socketPath`.
+    static QByteArray configFor(const QString &socketPath);
 
     bool start(QString *error);
     void stop();
