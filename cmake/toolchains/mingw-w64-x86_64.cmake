@@ -40,8 +40,12 @@ set(ENV{PKG_CONFIG_LIBDIR} "${ORVA_WINDOWS_PREFIX}/lib/pkgconfig:/usr/${ORVA_MIN
 set(ENV{PKG_CONFIG_PATH} "")
 
 
-# Test programs run under Wine where it is installed (ctest, gtest_discover_tests).
-find_program(ORVA_WINE64 NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(ORVA_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVA_WINE64})
+# Programs built here run under Wine where it is installed (ctest, gtest_discover_tests), through
+# scripts/windows/wine-run.sh: the cross DLLs on the path and a Wine prefix in the build folder.
+# The copy of this file inside the cross prefix (used while building Qt) has no such script beside it.
+set(ORVA_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../../scripts/windows/wine-run.sh)
+find_program(ORVA_WINE64 NAMES wine64 NO_CMAKE_FIND_ROOT_PATH)
+if(ORVA_WINE64 AND EXISTS ${ORVA_WINE_RUN})
+  get_filename_component(ORVA_WINE_RUN ${ORVA_WINE_RUN} ABSOLUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env ORVA_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine ${ORVA_WINE_RUN})
 endif()

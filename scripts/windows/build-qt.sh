@@ -196,23 +196,30 @@ build_curl() {
 
 parts=("qtbase" "qtwebsockets qtbase" "libpng qtbase" "curl qtbase")
 
-if [[ ${1:-} == --check ]]; then
-    for entry in "${parts[@]}"; do
-        # shellcheck disable=SC2086 # the entry is a part and its dependencies
-        part_current $entry || exit 1
-    done
-    exit 0
-fi
+main() {
+    local entry
+    if [[ ${1:-} == --check ]]; then
+        for entry in "${parts[@]}"; do
+            # shellcheck disable=SC2086 # the entry is a part and its dependencies
+            part_current $entry || return 1
+        done
+        return 0
+    fi
 
-install_packages
-[[ -f $toolchain_source ]] || die "toolchain file $toolchain_source not found"
-mkdir -p "$cache/src" "$cache/build"
-total_start=$SECONDS
-for entry in "${parts[@]}"; do
-    # shellcheck disable=SC2086
-    run_part $entry
-done
-if ((${#timings[@]} > 0)); then
-    log "built: ${timings[*]} (total $((SECONDS - total_start))s, $jobs jobs)"
-fi
-log "prefix: $prefix"
+    install_packages
+    [[ -f $toolchain_source ]] || die "toolchain file $toolchain_source not found"
+    mkdir -p "$cache/src" "$cache/build"
+    local total_start=$SECONDS
+    for entry in "${parts[@]}"; do
+        # shellcheck disable=SC2086
+        run_part $entry
+    done
+    if ((${#timings[@]} > 0)); then
+        log "built: ${timings[*]} (total $((SECONDS - total_start))s, $jobs jobs)"
+    fi
+    log "prefix: $prefix"
+}
+
+# Read to the end before running, so that editing this file cannot change a build under way.
+main "$@"
+exit

@@ -5,7 +5,7 @@
 #                         Qt's plugins (platform, TLS, style), qt.conf and Qt's translations
 #   build-windows/orva-riradi-dezuro-VERSION-windows-x86_64.zip   the same folder as a zip
 # The cross Qt and libraries come from scripts/windows/build-qt.sh (built first when missing).
-# Environment: BUILD_DIR (default build-windows), ORVA_WINDOWS_CACHE (see build-qt.sh).
+# Environment: BUILD_WINDOWS_DIR (default build-windows), ORVA_WINDOWS_CACHE (see build-qt.sh).
 set -euo pipefail
 
 main() {
@@ -15,7 +15,7 @@ main() {
     local cache=${ORVA_WINDOWS_CACHE:-/var/cache/orva-windows}
     local triplet=x86_64-w64-mingw32
     local prefix=$cache/qt-6.4.2-$triplet
-    local build=${BUILD_DIR:-$repo/build-windows}
+    local build=${BUILD_WINDOWS_DIR:-$repo/build-windows}
     local dist=$build/dist
 
     if ! bash "$here/build-qt.sh" --check; then
