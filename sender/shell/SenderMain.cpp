@@ -1,7 +1,6 @@
 #include "sender/shell/SenderMain.h"
 
 #include "sender/capture/CaptureLoader.h"
-#include "sender/capture/PortalCapture.h"
 #include "sender/core/SenderCore.h"
 #include "sender/core/ApplicationIdentity.h"
 #include "sender/system/Autostart.h"
@@ -197,7 +196,7 @@ int runSender(int argc, char **argv)
     QApplication::setWindowIcon(appIcon());
 
     std::unique_ptr<CaptureSource> source = createCaptureSource(parser);
-    const bool desktopChooses = dynamic_cast<const PortalCapture *>(source.get()) != nullptr;
+    const bool desktopChooses = source->desktopChoosesTarget();
     SenderCore core(std::move(source));
     StatusLog statusLog(&core);
 
