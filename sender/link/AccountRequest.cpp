@@ -1,7 +1,7 @@
 #include "sender/link/AccountRequest.h"
 
 #include "sender/link/LinkRules.h"
-#include "vamu/platform/secrets/SecretProtection.h"
+#include "vamu/platform/secrets/SecretWipe.h"
 
 #include <QSocketNotifier>
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vamu::platform {
+
+// Overwrites the bytes of a buffer that held a secret, in a way the compiler keeps.
+void wipe(QByteArray &bytes);
+// The same for a text; one whose buffer other copies still share is only let go, since
+// overwriting it would change theirs.
+void wipe(QString &text);
+
+} // namespace vamu::platform
