@@ -67,14 +67,12 @@ std::optional<QByteArray> unprotectWithDpapi(const QByteArray &blob, const QStri
     DATA_BLOB salt = blobOf(entropy);
     DATA_BLOB output{};
     LPWSTR storedDescription = nullptr;
-    if (!CryptUnprotectData(&input, &storedDescription, &salt, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                            &output)) {
+    if (!CryptUnprotectData(&input, &storedDescription, &salt, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output)) {
         if (error)
             *error = systemError("CryptUnprotectData", GetLastError());
         return std::nullopt;
     }
-    const bool sameDescription = storedDescription
-                                 && QString::fromWCharArray(storedDescription) == description;
+    const bool sameDescription = storedDescription && QString::fromWCharArray(storedDescription) == description;
     LocalFree(storedDescription);
     QByteArray plaintext = takeOutput(output);
     if (!sameDescription) {

@@ -182,8 +182,8 @@ bool writeSecret(const QString &directory, const QString &name, const QByteArray
         return false;
     }
     QString why;
-    const std::optional<QByteArray> blob = protectData(plaintext, QLatin1String(kSecretDescription), secretEntropy(name),
-                                                       currentKeySite(), &why);
+    const std::optional<QByteArray> blob = protectData(plaintext, QLatin1String(kSecretDescription),
+                                                       secretEntropy(name), currentKeySite(), &why);
     if (!blob) {
         setError(error, QStringLiteral("cannot protect the secret (%1)").arg(why));
         return false;

@@ -64,8 +64,8 @@ bool writeSecret(const QString &directory, const QString &name, const QByteArray
         return false;
     }
     QString why;
-    const std::optional<QByteArray> blob =
-        protectWithDpapi(plaintext, QLatin1String(kSecretDescription), secretEntropy(name), &why);
+    const std::optional<QByteArray> blob = protectWithDpapi(plaintext, QLatin1String(kSecretDescription),
+                                                            secretEntropy(name), &why);
     if (!blob) {
         setError(error, QStringLiteral("cannot protect the secret (%1)").arg(why));
         return false;
