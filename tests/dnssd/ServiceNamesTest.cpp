@@ -53,8 +53,8 @@ TEST(ServiceNames, UnescapingKeepsWhatIsNoEscape)
 
 TEST(ServiceNames, EscapingIsUndoneByUnescaping)
 {
-    for (const QString &name : {QStringLiteral("My.Source"), QStringLiteral("a\\b.c"), QStringLiteral("Cam A"),
-                                QStringLiteral("화면 1.2")}) {
+    for (const QString &name :
+         {QStringLiteral("My.Source"), QStringLiteral("a\\b.c"), QStringLiteral("Cam A"), QStringLiteral("화면 1.2")}) {
         const QString escaped = escapeInstanceLabel(name);
         EXPECT_EQ(unescapeInstanceLabel(escaped), name);
         EXPECT_EQ(instanceLabelOf(escaped + QStringLiteral("._omt._tcp.local"), kType), name);

@@ -27,9 +27,9 @@ QString unescapeInstanceLabel(const QString &label);
 QString instanceLabelOf(const QString &fullName, const QString &type);
 
 // The failure texts of the backend, with the system's status code in decimal.
-QString registerErrorText(quint32 status);      // the system reported a failed registration
-QString registerRefusedText(quint32 status);    // the register request was not accepted
-QString browseErrorText(quint32 status);        // a running browse failed
+QString registerErrorText(quint32 status);       // the system reported a failed registration
+QString registerRefusedText(quint32 status);     // the register request was not accepted
+QString browseErrorText(quint32 status);         // a running browse failed
 QString browseRequestFailedText(quint32 status); // the browse request was not accepted
 
 } // namespace vamu::platform::dnssd
