@@ -3,6 +3,7 @@
 #include "sender/shell/SingleInstance.h"
 #include "sender/system/Autostart.h"
 #include "sender/system/ConnectivityWatch.h"
+#include "vamu/platform/dnssd/PlatformBackend.h"
 #include "vamu/platform/secrets/SecretProtectionWindows.h"
 #include "vamu/platform/secrets/SecretStore.h"
 
@@ -214,4 +215,34 @@ TEST(ConnectivityWatch, PowerBroadcastsBecomeSleepAndWake)
     SendMessageW(window, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
     EXPECT_EQ(sleeping.count(), 1);
     EXPECT_EQ(resumed.count(), 1);
+}
+
+// Where the system has the DNS service API the source is published and withdrawn; where it has
+// none (before Windows 10, Wine) no backend is made, and the reason says so.
+TEST(DnsServiceApi, PublishesOrSaysWhyThereIsNoBackend)
+{
+    using namespace vamu::platform::dnssd;
+    EXPECT_EQ(platformBackendName(), QStringLiteral("Windows DNS-SD (dnsapi)"));
+    QString error;
+    std::unique_ptr<Backend> backend = createPlatformBackend(&error);
+    if (!backend) {
+        std::printf("no DNS-SD backend: %s\n", qPrintable(error));
+        EXPECT_FALSE(error.isEmpty());
+        return;
+    }
+    std::atomic<int> outcomes = 0;
+    std::atomic<bool> published = false;
+    const int id = backend->registerService(
+        uniqueName("ORVA test."), QStringLiteral("_omt._tcp"), 6960, {{QStringLiteral("n"), QStringLiteral("t")}},
+        [&](bool ok, const QString &) {
+            published = ok;
+            ++outcomes;
+        },
+        &error);
+    ASSERT_GT(id, 0) << qPrintable(error);
+    EXPECT_TRUE(waitFor([&] { return outcomes > 0; }));
+    EXPECT_TRUE(published);
+    backend->unregisterService(id);
+    backend->unregisterService(id);
+    EXPECT_EQ(outcomes, 1);
 }

@@ -4,9 +4,9 @@
 
 namespace vamu::platform::dnssd {
 
-std::unique_ptr<Backend> createPlatformBackend(QString *)
+std::unique_ptr<Backend> createPlatformBackend(QString *error)
 {
-    return std::make_unique<WinBackend>();
+    return WinBackend::create(error);
 }
 
 QString platformBackendName()

@@ -1,6 +1,7 @@
 #include "vamu/platform/dnssd/windows/WinBackend.h"
 
 #include "vamu/platform/dnssd/ServiceNames.h"
+#include "vamu/platform/dnssd/windows/DnsServiceApi.h"
 
 #include <QtEndian>
 
@@ -50,6 +51,12 @@ QString fromWide(const wchar_t *text)
     return text ? QString::fromWCharArray(text) : QString();
 }
 
+// Only backends made by WinBackend::create exist, and create checks that the table is there.
+const DnsServiceApi &api()
+{
+    return *DnsServiceApi::get();
+}
+
 } // namespace
 
 struct Registration;
@@ -89,7 +96,7 @@ struct Registration
     ~Registration()
     {
         if (instance)
-            DnsServiceFreeInstance(instance);
+            api().freeInstance(instance);
     }
 };
 
@@ -127,8 +134,8 @@ VOID WINAPI registerCompleted(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE
                 record->state = State::Registered;
                 // What the system published is what it is withdrawn by.
                 if (passed) {
-                    if (PDNS_SERVICE_INSTANCE copy = DnsServiceCopyInstance(passed)) {
-                        DnsServiceFreeInstance(record->instance);
+                    if (PDNS_SERVICE_INSTANCE copy = api().copyInstance(passed)) {
+                        api().freeInstance(record->instance);
                         record->instance = copy;
                         record->request.pServiceInstance = copy;
                     }
@@ -142,7 +149,7 @@ VOID WINAPI registerCompleted(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE
         }
     }
     if (passed)
-        DnsServiceFreeInstance(passed);
+        api().freeInstance(passed);
     shared->completed.notify_all();
     if (deleteRecord)
         delete record;
@@ -177,7 +184,7 @@ VOID WINAPI resolveCompleted(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE 
         handlers.resolved(resolve->instanceName, host, instance->wPort, addresses, txt);
     }
     if (instance)
-        DnsServiceFreeInstance(instance);
+        api().freeInstance(instance);
     std::shared_ptr<ResolveContext> owned;
     {
         const std::lock_guard lock(shared->registrationLock);
@@ -197,6 +204,13 @@ VOID WINAPI resolveCompleted(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE 
 WinBackend::WinBackend()
     : m_shared(std::make_shared<Shared>())
 {
+}
+
+std::unique_ptr<WinBackend> WinBackend::create(QString *error)
+{
+    if (!DnsServiceApi::get(error))
+        return nullptr;
+    return std::unique_ptr<WinBackend>(new WinBackend);
 }
 
 WinBackend::~WinBackend()
@@ -219,7 +233,7 @@ WinBackend::~WinBackend()
     // Without the lock: a cancellation may complete the resolve at once, and its completion
     // takes the lock. The copies keep the contexts alive meanwhile.
     for (const auto &resolve : resolves)
-        DnsServiceResolveCancel(&resolve->cancel);
+        api().resolveCancel(&resolve->cancel);
     resolves.clear();
     std::unique_lock lock(m_shared->registrationLock);
     m_shared->completed.wait_for(lock, kResolveWait, [this] { return m_shared->pendingResolves.empty(); });
@@ -244,7 +258,7 @@ void WinBackend::stopBrowse()
 {
     const std::lock_guard lock(m_shared->browseLock);
     if (m_shared->browsing) {
-        DnsServiceBrowseCancel(&m_shared->browseCancel);
+        api().browseCancel(&m_shared->browseCancel);
         m_shared->browsing = false;
     }
 }
@@ -264,7 +278,7 @@ bool WinBackend::restart(QString *error)
 {
     const std::lock_guard browseLock(m_shared->browseLock);
     if (m_shared->browsing) {
-        DnsServiceBrowseCancel(&m_shared->browseCancel);
+        api().browseCancel(&m_shared->browseCancel);
         m_shared->browsing = false;
     }
     {
@@ -279,7 +293,7 @@ bool WinBackend::restart(QString *error)
     request.pBrowseCallback = &browseCompleted;
     request.pQueryContext = context;
     m_shared->browseCancel = {};
-    const DNS_STATUS result = DnsServiceBrowse(&request, &m_shared->browseCancel);
+    const DNS_STATUS result = api().browse(&request, &m_shared->browseCancel);
     if (static_cast<DWORD>(result) == kRequestPending) {
         m_shared->browsing = true;
         return true;
@@ -309,7 +323,7 @@ VOID WINAPI browseCompleted(DWORD status, PVOID context, PDNS_RECORD records)
         else if (handlers.error)
             handlers.error(browseErrorText(status));
         if (records)
-            DnsRecordListFree(records, DnsFreeRecordList);
+            DnsFree(records, DnsFreeRecordList);
         return;
     }
     QStringList toResolve;
@@ -328,7 +342,7 @@ VOID WINAPI browseCompleted(DWORD status, PVOID context, PDNS_RECORD records)
             toResolve.append(target);
     }
     if (records)
-        DnsRecordListFree(records, DnsFreeRecordList);
+        DnsFree(records, DnsFreeRecordList);
     for (const QString &target : toResolve)
         WinBackend::startResolveOn(shared, target);
 }
@@ -362,7 +376,7 @@ void WinBackend::startResolveOn(const std::shared_ptr<Shared> &shared, const QSt
     context->request.QueryName = context->queryName.data();
     context->request.pResolveCompletionCallback = &resolveCompleted;
     context->request.pQueryContext = context.get();
-    if (static_cast<DWORD>(DnsServiceResolve(&context->request, &context->cancel)) == kRequestPending)
+    if (static_cast<DWORD>(api().resolve(&context->request, &context->cancel)) == kRequestPending)
         return;
     const std::lock_guard lock(shared->registrationLock);
     shared->pendingResolves.remove(context);
@@ -385,7 +399,7 @@ int WinBackend::registerService(const QString &name, const QString &type, quint1
         keyPointers.push_back(keys[i].c_str());
         valuePointers.push_back(values[i].c_str());
     }
-    PDNS_SERVICE_INSTANCE instance = DnsServiceConstructInstance(instanceName.c_str(), hostName.c_str(), nullptr,
+    PDNS_SERVICE_INSTANCE instance = api().constructInstance(instanceName.c_str(), hostName.c_str(), nullptr,
                                                                  nullptr, port, 0, 0, static_cast<DWORD>(keys.size()),
                                                                  keys.empty() ? nullptr : keyPointers.data(),
                                                                  values.empty() ? nullptr : valuePointers.data());
@@ -413,7 +427,7 @@ int WinBackend::registerService(const QString &name, const QString &type, quint1
         record->id = id;
         m_shared->registrations.emplace(id, record);
     }
-    const DWORD result = DnsServiceRegister(&record->request, &record->cancel);
+    const DWORD result = api().registerService(&record->request, &record->cancel);
     if (result == kRequestPending)
         return id;
     {
@@ -436,7 +450,7 @@ void WinBackend::unregisterService(int id)
     if (record->state == State::Registered) {
         record->state = State::Deregistering;
         lock.unlock();
-        const DWORD result = DnsServiceDeRegister(&record->request, nullptr);
+        const DWORD result = api().deregisterService(&record->request, nullptr);
         lock.lock();
         if (result != kRequestPending)
             record->state = State::Finished;
@@ -445,7 +459,7 @@ void WinBackend::unregisterService(int id)
         lock.unlock();
         // Its completion then reports the cancellation, which calls nobody back.
         if (pending)
-            DnsServiceRegisterCancel(&record->cancel);
+            api().registerCancel(&record->cancel);
         lock.lock();
     }
     m_shared->completed.wait_for(lock, kUnregisterWait, [record] { return record->state == State::Finished; });

@@ -20,7 +20,9 @@ namespace vamu::platform::dnssd {
 class WinBackend final : public Backend
 {
 public:
-    WinBackend();
+    // Null, with the reason in *error, when the system has no DNS service API (before
+    // Windows 10, and under Wine).
+    static std::unique_ptr<WinBackend> create(QString *error = nullptr);
     // Withdraws every registration (each waiting at most 1.5 s), cancels the browse and the
     // resolves and waits at most 2 s for those. Must not run inside one of its callbacks.
     ~WinBackend() override;
@@ -44,6 +46,7 @@ public:
     static void startResolveOn(const std::shared_ptr<Shared> &shared, const QString &fullName);
 
 private:
+    WinBackend();
     bool restart(QString *error);
 
     std::shared_ptr<Shared> m_shared;
