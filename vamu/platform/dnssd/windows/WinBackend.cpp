@@ -102,7 +102,9 @@ struct Registration
 
 struct ResolveContext
 {
-    WinBackend::Shared *shared = nullptr; // lives while the context is in its pending list
+    // Kept by the context so that a resolve the backend gave up waiting for still completes
+    // safely; the completion takes the context out of the list and so lets both go.
+    std::shared_ptr<WinBackend::Shared> shared;
     QString instanceName;
     std::wstring queryName;
     DNS_SERVICE_RESOLVE_REQUEST request{};
@@ -160,7 +162,7 @@ VOID WINAPI registerCompleted(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE
 VOID WINAPI resolveCompleted(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE instance)
 {
     auto *resolve = static_cast<ResolveContext *>(context);
-    WinBackend::Shared *shared = resolve->shared;
+    const std::shared_ptr<WinBackend::Shared> shared = resolve->shared;
     BrowseHandlers handlers;
     {
         const std::lock_guard lock(shared->registrationLock);
@@ -362,7 +364,7 @@ void WinBackend::resolve(const QString &instanceName)
 void WinBackend::startResolveOn(const std::shared_ptr<Shared> &shared, const QString &fullName)
 {
     auto context = std::make_shared<ResolveContext>();
-    context->shared = shared.get();
+    context->shared = shared;
     context->queryName = wide(fullName);
     {
         const std::lock_guard lock(shared->registrationLock);
