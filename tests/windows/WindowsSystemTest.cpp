@@ -190,7 +190,8 @@ TEST(AdapterReport, TheSystemsAdaptersAreListedAndRanked)
         for (const QHostAddress &address : interface.addresses)
             addresses.append(address.toString());
         std::printf("adapter \"%s\" (%s): type %d, up %d, loopback %d, %s\n", qPrintable(interface.humanName),
-                    qPrintable(interface.name), int(interface.type), int(interface.flags.testFlag(QNetworkInterface::IsUp)),
+                    qPrintable(interface.name), int(interface.type),
+                    int(interface.flags.testFlag(QNetworkInterface::IsUp)),
                     int(interface.flags.testFlag(QNetworkInterface::IsLoopBack)), qPrintable(addresses.join(", ")));
         if (interface.flags.testFlag(QNetworkInterface::IsLoopBack))
             loopbackSeen = loopbackSeen || interface.addresses.contains(QHostAddress(QHostAddress::LocalHost));

@@ -11,7 +11,7 @@ struct Loaded
     QString reason;
 };
 
-template<typename Function>
+template <typename Function>
 bool resolveInto(HMODULE module, const char *name, Function *function)
 {
     *function = reinterpret_cast<Function>(reinterpret_cast<void *>(GetProcAddress(module, name)));

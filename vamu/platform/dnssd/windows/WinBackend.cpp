@@ -401,10 +401,10 @@ int WinBackend::registerService(const QString &name, const QString &type, quint1
         keyPointers.push_back(keys[i].c_str());
         valuePointers.push_back(values[i].c_str());
     }
-    PDNS_SERVICE_INSTANCE instance = api().constructInstance(instanceName.c_str(), hostName.c_str(), nullptr,
-                                                                 nullptr, port, 0, 0, static_cast<DWORD>(keys.size()),
-                                                                 keys.empty() ? nullptr : keyPointers.data(),
-                                                                 values.empty() ? nullptr : valuePointers.data());
+    PDNS_SERVICE_INSTANCE instance = api().constructInstance(instanceName.c_str(), hostName.c_str(), nullptr, nullptr,
+                                                             port, 0, 0, static_cast<DWORD>(keys.size()),
+                                                             keys.empty() ? nullptr : keyPointers.data(),
+                                                             values.empty() ? nullptr : valuePointers.data());
     if (!instance) {
         if (error)
             *error = QStringLiteral("DnsServiceConstructInstance refused the name \"%1\"")
