@@ -185,16 +185,15 @@ TEST(AdapterReport, TheSystemsAdaptersAreListedAndRanked)
     const QList<InterfaceDescription> interfaces = systemInterfaces();
     ASSERT_FALSE(interfaces.isEmpty());
     bool loopbackSeen = false;
-    for (const InterfaceDescription &interface : interfaces) {
+    for (const InterfaceDescription &adapter : interfaces) {
         QStringList addresses;
-        for (const QHostAddress &address : interface.addresses)
+        for (const QHostAddress &address : adapter.addresses)
             addresses.append(address.toString());
-        std::printf("adapter \"%s\" (%s): type %d, up %d, loopback %d, %s\n", qPrintable(interface.humanName),
-                    qPrintable(interface.name), int(interface.type),
-                    int(interface.flags.testFlag(QNetworkInterface::IsUp)),
-                    int(interface.flags.testFlag(QNetworkInterface::IsLoopBack)), qPrintable(addresses.join(", ")));
-        if (interface.flags.testFlag(QNetworkInterface::IsLoopBack))
-            loopbackSeen = loopbackSeen || interface.addresses.contains(QHostAddress(QHostAddress::LocalHost));
+        std::printf("adapter \"%s\" (%s): type %d, up %d, loopback %d, %s\n", qPrintable(adapter.humanName),
+                    qPrintable(adapter.name), int(adapter.type), int(adapter.flags.testFlag(QNetworkInterface::IsUp)),
+                    int(adapter.flags.testFlag(QNetworkInterface::IsLoopBack)), qPrintable(addresses.join(", ")));
+        if (adapter.flags.testFlag(QNetworkInterface::IsLoopBack))
+            loopbackSeen = loopbackSeen || adapter.addresses.contains(QHostAddress(QHostAddress::LocalHost));
     }
     EXPECT_TRUE(loopbackSeen);
     QString kind;
@@ -210,6 +209,9 @@ TEST(ConnectivityWatch, PowerBroadcastsBecomeSleepAndWake)
     QSignalSpy sleeping(&watch, &ConnectivityWatch::goingToSleep);
     QSignalSpy resumed(&watch, &ConnectivityWatch::resumed);
     HWND window = FindWindowW(L"OrvaRiradiDezuroPowerNotices", nullptr);
+    // Wine makes top-level windows only with a display (Xvfb); Windows always can.
+    if (!window && !qEnvironmentVariableIsSet("ORVA_REQUIRE_XVFB"))
+        GTEST_SKIP() << "no window for the power notices: Wine without a display";
     ASSERT_NE(window, nullptr);
     SendMessageW(window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     SendMessageW(window, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
