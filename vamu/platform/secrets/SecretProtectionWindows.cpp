@@ -38,6 +38,11 @@ void wipe(QByteArray &bytes)
     bytes.clear();
 }
 
+void wipeBytes(void *data, std::size_t size)
+{
+    SecureZeroMemory(data, size);
+}
+
 void wipe(QString &text)
 {
     if (!text.isEmpty() && text.isDetached())
