@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -178,6 +179,39 @@ TEST(SingleInstance, ASecondStartHandsOverToTheFirst)
     second.join();
     EXPECT_TRUE(handedOver);
     EXPECT_EQ(shown.count(), 1);
+}
+
+// Another process of the same user: the pipe's client is looked up by its process id and
+// its token's user compared with ours. The child is this test program, asked to run only
+// the case below.
+TEST(SingleInstance, ASecondProcessHandsOverAndEnds)
+{
+    const QString name = uniqueName("orva.test-");
+    SingleInstance first(name);
+    ASSERT_FALSE(first.handOverOrListen());
+    QSignalSpy shown(&first, &SingleInstance::showRequested);
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVA_TEST_SECOND_START"), name);
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=SingleInstanceChild.HandsOverWhenAsked")});
+    ASSERT_TRUE(second.waitForStarted(30000));
+    EXPECT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning && shown.count() == 1; }, 60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << "the second start did not hand over";
+    EXPECT_EQ(shown.count(), 1);
+}
+
+TEST(SingleInstanceChild, HandsOverWhenAsked)
+{
+    const QString name = qEnvironmentVariable("ORVA_TEST_SECOND_START");
+    if (name.isEmpty())
+        GTEST_SKIP() << "runs only as the second process of SingleInstance.ASecondProcessHandsOverAndEnds";
+    SingleInstance second(name);
+    EXPECT_TRUE(second.handOverOrListen());
+    EXPECT_FALSE(second.isListening());
 }
 
 TEST(AdapterReport, TheSystemsAdaptersAreListedAndRanked)
