@@ -46,7 +46,8 @@ Loaded load()
                           && resolveInto(dnsapi, "DnsServiceBrowse", &api.browse)
                           && resolveInto(dnsapi, "DnsServiceBrowseCancel", &api.browseCancel)
                           && resolveInto(dnsapi, "DnsServiceResolve", &api.resolve)
-                          && resolveInto(dnsapi, "DnsServiceResolveCancel", &api.resolveCancel);
+                          && resolveInto(dnsapi, "DnsServiceResolveCancel", &api.resolveCancel)
+                          && resolveInto(dnsapi, "DnsFree", &api.free);
     if (!complete) {
         // The library stays loaded: it is the system's, and other parts of the process use it.
         loaded.reason = QStringLiteral("this Windows has no DNS service API (DnsServiceRegister needs Windows 10)");

@@ -24,6 +24,7 @@ struct DnsServiceApi
     decltype(&DnsServiceBrowseCancel) browseCancel = nullptr;
     decltype(&DnsServiceResolve) resolve = nullptr;
     decltype(&DnsServiceResolveCancel) resolveCancel = nullptr;
+    decltype(&DnsFree) free = nullptr; // for the record lists a browse hands out
 
     // Null, with the reason in *error, when this system has no usable DNS service API.
     static const DnsServiceApi *get(QString *error = nullptr);

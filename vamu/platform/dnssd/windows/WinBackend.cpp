@@ -51,12 +51,6 @@ QString fromWide(const wchar_t *text)
     return text ? QString::fromWCharArray(text) : QString();
 }
 
-// Only backends made by WinBackend::create exist, and create checks that the table is there.
-const DnsServiceApi &api()
-{
-    return *DnsServiceApi::get();
-}
-
 } // namespace
 
 struct Registration;
@@ -66,6 +60,12 @@ struct ResolveContext;
 // that comes late (after a timed-out wait, or after the backend is gone) finds it still there.
 struct WinBackend::Shared
 {
+    explicit Shared(const DnsServiceApi &functions)
+        : api(functions)
+    {
+    }
+
+    const DnsServiceApi &api;
     std::mutex registrationLock; // guards everything below but the browse state
     std::mutex browseLock;       // taken before registrationLock, never after it
     std::condition_variable completed;
@@ -96,7 +96,7 @@ struct Registration
     ~Registration()
     {
         if (instance)
-            api().freeInstance(instance);
+            shared->api.freeInstance(instance);
     }
 };
 
@@ -136,8 +136,8 @@ VOID WINAPI registerCompleted(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE
                 record->state = State::Registered;
                 // What the system published is what it is withdrawn by.
                 if (passed) {
-                    if (PDNS_SERVICE_INSTANCE copy = api().copyInstance(passed)) {
-                        api().freeInstance(record->instance);
+                    if (PDNS_SERVICE_INSTANCE copy = shared->api.copyInstance(passed)) {
+                        shared->api.freeInstance(record->instance);
                         record->instance = copy;
                         record->request.pServiceInstance = copy;
                     }
@@ -151,7 +151,7 @@ VOID WINAPI registerCompleted(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE
         }
     }
     if (passed)
-        api().freeInstance(passed);
+        shared->api.freeInstance(passed);
     shared->completed.notify_all();
     if (deleteRecord)
         delete record;
@@ -186,7 +186,7 @@ VOID WINAPI resolveCompleted(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE 
         handlers.resolved(resolve->instanceName, host, instance->wPort, addresses, txt);
     }
     if (instance)
-        api().freeInstance(instance);
+        shared->api.freeInstance(instance);
     std::shared_ptr<ResolveContext> owned;
     {
         const std::lock_guard lock(shared->registrationLock);
@@ -203,16 +203,17 @@ VOID WINAPI resolveCompleted(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE 
 
 } // namespace
 
-WinBackend::WinBackend()
-    : m_shared(std::make_shared<Shared>())
+WinBackend::WinBackend(const DnsServiceApi &api)
+    : m_shared(std::make_shared<Shared>(api))
 {
 }
 
 std::unique_ptr<WinBackend> WinBackend::create(QString *error)
 {
-    if (!DnsServiceApi::get(error))
+    const DnsServiceApi *api = DnsServiceApi::get(error);
+    if (!api)
         return nullptr;
-    return std::unique_ptr<WinBackend>(new WinBackend);
+    return std::make_unique<WinBackend>(*api);
 }
 
 WinBackend::~WinBackend()
@@ -235,7 +236,7 @@ WinBackend::~WinBackend()
     // Without the lock: a cancellation may complete the resolve at once, and its completion
     // takes the lock. The copies keep the contexts alive meanwhile.
     for (const auto &resolve : resolves)
-        api().resolveCancel(&resolve->cancel);
+        m_shared->api.resolveCancel(&resolve->cancel);
     resolves.clear();
     std::unique_lock lock(m_shared->registrationLock);
     m_shared->completed.wait_for(lock, kResolveWait, [this] { return m_shared->pendingResolves.empty(); });
@@ -260,7 +261,7 @@ void WinBackend::stopBrowse()
 {
     const std::lock_guard lock(m_shared->browseLock);
     if (m_shared->browsing) {
-        api().browseCancel(&m_shared->browseCancel);
+        m_shared->api.browseCancel(&m_shared->browseCancel);
         m_shared->browsing = false;
     }
 }
@@ -280,7 +281,7 @@ bool WinBackend::restart(QString *error)
 {
     const std::lock_guard browseLock(m_shared->browseLock);
     if (m_shared->browsing) {
-        api().browseCancel(&m_shared->browseCancel);
+        m_shared->api.browseCancel(&m_shared->browseCancel);
         m_shared->browsing = false;
     }
     {
@@ -295,7 +296,7 @@ bool WinBackend::restart(QString *error)
     request.pBrowseCallback = &browseCompleted;
     request.pQueryContext = context;
     m_shared->browseCancel = {};
-    const DNS_STATUS result = api().browse(&request, &m_shared->browseCancel);
+    const DNS_STATUS result = m_shared->api.browse(&request, &m_shared->browseCancel);
     if (static_cast<DWORD>(result) == kRequestPending) {
         m_shared->browsing = true;
         return true;
@@ -325,7 +326,7 @@ VOID WINAPI browseCompleted(DWORD status, PVOID context, PDNS_RECORD records)
         else if (handlers.error)
             handlers.error(browseErrorText(status));
         if (records)
-            DnsFree(records, DnsFreeRecordList);
+            shared->api.free(records, DnsFreeRecordList);
         return;
     }
     QStringList toResolve;
@@ -344,7 +345,7 @@ VOID WINAPI browseCompleted(DWORD status, PVOID context, PDNS_RECORD records)
             toResolve.append(target);
     }
     if (records)
-        DnsFree(records, DnsFreeRecordList);
+        shared->api.free(records, DnsFreeRecordList);
     for (const QString &target : toResolve)
         WinBackend::startResolveOn(shared, target);
 }
@@ -378,7 +379,7 @@ void WinBackend::startResolveOn(const std::shared_ptr<Shared> &shared, const QSt
     context->request.QueryName = context->queryName.data();
     context->request.pResolveCompletionCallback = &resolveCompleted;
     context->request.pQueryContext = context.get();
-    if (static_cast<DWORD>(api().resolve(&context->request, &context->cancel)) == kRequestPending)
+    if (static_cast<DWORD>(shared->api.resolve(&context->request, &context->cancel)) == kRequestPending)
         return;
     const std::lock_guard lock(shared->registrationLock);
     shared->pendingResolves.remove(context);
@@ -401,10 +402,11 @@ int WinBackend::registerService(const QString &name, const QString &type, quint1
         keyPointers.push_back(keys[i].c_str());
         valuePointers.push_back(values[i].c_str());
     }
-    PDNS_SERVICE_INSTANCE instance = api().constructInstance(instanceName.c_str(), hostName.c_str(), nullptr, nullptr,
-                                                             port, 0, 0, static_cast<DWORD>(keys.size()),
-                                                             keys.empty() ? nullptr : keyPointers.data(),
-                                                             values.empty() ? nullptr : valuePointers.data());
+    PDNS_SERVICE_INSTANCE instance = m_shared->api.constructInstance(instanceName.c_str(), hostName.c_str(), nullptr,
+                                                                     nullptr, port, 0, 0,
+                                                                     static_cast<DWORD>(keys.size()),
+                                                                     keys.empty() ? nullptr : keyPointers.data(),
+                                                                     values.empty() ? nullptr : valuePointers.data());
     if (!instance) {
         if (error)
             *error = QStringLiteral("DnsServiceConstructInstance refused the name \"%1\"")
@@ -429,7 +431,7 @@ int WinBackend::registerService(const QString &name, const QString &type, quint1
         record->id = id;
         m_shared->registrations.emplace(id, record);
     }
-    const DWORD result = api().registerService(&record->request, &record->cancel);
+    const DWORD result = m_shared->api.registerService(&record->request, &record->cancel);
     if (result == kRequestPending)
         return id;
     {
@@ -452,7 +454,7 @@ void WinBackend::unregisterService(int id)
     if (record->state == State::Registered) {
         record->state = State::Deregistering;
         lock.unlock();
-        const DWORD result = api().deregisterService(&record->request, nullptr);
+        const DWORD result = m_shared->api.deregisterService(&record->request, nullptr);
         lock.lock();
         if (result != kRequestPending)
             record->state = State::Finished;
@@ -461,7 +463,7 @@ void WinBackend::unregisterService(int id)
         lock.unlock();
         // Its completion then reports the cancellation, which calls nobody back.
         if (pending)
-            api().registerCancel(&record->cancel);
+            m_shared->api.registerCancel(&record->cancel);
         lock.lock();
     }
     m_shared->completed.wait_for(lock, kUnregisterWait, [record] { return record->state == State::Finished; });

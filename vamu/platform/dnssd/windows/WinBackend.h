@@ -6,6 +6,8 @@
 
 namespace vamu::platform::dnssd {
 
+struct DnsServiceApi;
+
 // DNS-SD through the DNS service API of Windows (dnsapi: DnsServiceRegister, DnsServiceBrowse,
 // DnsServiceResolve). The system runs the requests and calls their completions on threads of
 // its own; callbacks and handlers run there, without a backend lock held.
@@ -23,6 +25,9 @@ public:
     // Null, with the reason in *error, when the system has no DNS service API (before
     // Windows 10, and under Wine).
     static std::unique_ptr<WinBackend> create(QString *error = nullptr);
+    // On the given functions, which outlive every request made through them (the system's, or
+    // a test's stand-ins).
+    explicit WinBackend(const DnsServiceApi &api);
     // Withdraws every registration (each waiting at most 1.5 s), cancels the browse and the
     // resolves and waits at most 2 s for those. Must not run inside one of its callbacks.
     ~WinBackend() override;
@@ -46,7 +51,6 @@ public:
     static void startResolveOn(const std::shared_ptr<Shared> &shared, const QString &fullName);
 
 private:
-    WinBackend();
     bool restart(QString *error);
 
     std::shared_ptr<Shared> m_shared;
