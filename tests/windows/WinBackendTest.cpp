@@ -125,9 +125,8 @@ DWORD WINAPI fakeDeregister(PDNS_SERVICE_REGISTER_REQUEST request, PDNS_SERVICE_
     const std::lock_guard lock(g_system->lock);
     g_system->deregisteredName = request->pServiceInstance->pszInstanceName;
     // The system ends a deregistration through the request's own completion.
-    g_system->later([request] {
-        request->pRegisterCompletionCallback(ERROR_SUCCESS, request->pQueryContext, nullptr);
-    });
+    g_system->later(
+        [request] { request->pRegisterCompletionCallback(ERROR_SUCCESS, request->pQueryContext, nullptr); });
     return kPending;
 }
 
@@ -254,7 +253,8 @@ TEST_F(WinBackendTest, PublishesTheInstanceReportsOnceAndWithdrawsWhatWasPublish
     qunsetenv("COMPUTERNAME");
     Outcome outcome;
     const int id = backend->registerService(QStringLiteral("A.B (x)"), QStringLiteral("_omt._tcp"), 6960,
-                                            {{QStringLiteral("z"), QStringLiteral("1")}, {QStringLiteral("a"), QStringLiteral("2")}},
+                                            {{QStringLiteral("z"), QStringLiteral("1")},
+                                             {QStringLiteral("a"), QStringLiteral("2")}},
                                             outcome.callback());
     ASSERT_EQ(id, 1);
     EXPECT_EQ(system.constructedName, L"AB (x)._omt._tcp.local");
@@ -288,12 +288,13 @@ TEST_F(WinBackendTest, FailuresSayWhyAndRefusalsCallNobody)
 
     Outcome refused;
     QString error;
-    EXPECT_EQ(backend->registerService(QStringLiteral("refused"), QStringLiteral("_omt._tcp"), 1, {}, refused.callback(),
-                                       &error),
+    EXPECT_EQ(backend->registerService(QStringLiteral("refused"), QStringLiteral("_omt._tcp"), 1, {},
+                                       refused.callback(), &error),
               0);
     EXPECT_TRUE(error.startsWith(QStringLiteral("DnsServiceConstructInstance refused"))) << qPrintable(error);
     system.registerResult = ERROR_INVALID_PARAMETER;
-    EXPECT_EQ(backend->registerService(QStringLiteral("T"), QStringLiteral("_omt._tcp"), 1, {}, refused.callback(), &error),
+    EXPECT_EQ(backend->registerService(QStringLiteral("T"), QStringLiteral("_omt._tcp"), 1, {}, refused.callback(),
+                                       &error),
               0);
     EXPECT_EQ(error, QStringLiteral("DnsServiceRegister failed (87)"));
     EXPECT_EQ(refused.calls, 0);
@@ -302,7 +303,8 @@ TEST_F(WinBackendTest, FailuresSayWhyAndRefusalsCallNobody)
 TEST_F(WinBackendTest, WithdrawingWhilePendingCancelsWithoutACallback)
 {
     Outcome outcome;
-    const int id = backend->registerService(QStringLiteral("S"), QStringLiteral("_omt._tcp"), 1, {}, outcome.callback());
+    const int id = backend->registerService(QStringLiteral("S"), QStringLiteral("_omt._tcp"), 1, {},
+                                            outcome.callback());
     backend->unregisterService(id);
     system.join();
     EXPECT_EQ(outcome.calls, 0);
@@ -342,13 +344,14 @@ TEST_F(WinBackendTest, BrowseReportsLabelsRemovalsAndResolvesWhatCameUp)
         browse.pBrowseCallback(1460, browse.pQueryContext, nullptr);
     }).join();
     const std::vector<std::pair<QString, bool>> expected = {{QStringLiteral("My.Source"), false},
-                                                           {QStringLiteral("Cam A"), true}};
+                                                            {QStringLiteral("Cam A"), true}};
     EXPECT_EQ(found, expected);
     EXPECT_EQ(errors, std::vector<QString>{QStringLiteral("DNS-SD browse error 1460")});
     ASSERT_EQ(system.resolves.size(), 1u) << "a removed instance is not resolved";
     const DNS_SERVICE_RESOLVE_REQUEST resolve = system.resolves.front();
     EXPECT_EQ(std::wstring(resolve.QueryName), L"My\\.Source._omt._tcp.local");
-    PDNS_SERVICE_INSTANCE instance = makeInstance(L"My\\.Source._omt._tcp.local", L"studio.local.", 6960, 0, nullptr, nullptr);
+    PDNS_SERVICE_INSTANCE instance = makeInstance(L"My\\.Source._omt._tcp.local", L"studio.local.", 6960, 0, nullptr,
+                                                  nullptr);
     instance->ip6Address = new IP6_ADDRESS{};
     instance->ip6Address->IP6Byte[0] = 0xfe;
     instance->ip6Address->IP6Byte[1] = 0x80;
