@@ -29,6 +29,8 @@ struct FakeSystem
     DNS_STATUS browseResult = kPending;
     PDNS_SERVICE_REGISTER_REQUEST lastRegister = nullptr;
     std::wstring deregisteredName; // of the instance a deregistration named
+    bool deregistrationCompletes = true;
+    PDNS_SERVICE_REGISTER_REQUEST heldDeregistration = nullptr;
     DNS_SERVICE_BROWSE_REQUEST browse{};
     std::vector<DNS_SERVICE_RESOLVE_REQUEST> resolves;
     std::atomic<int> liveInstances = 0;
@@ -124,6 +126,10 @@ DWORD WINAPI fakeDeregister(PDNS_SERVICE_REGISTER_REQUEST request, PDNS_SERVICE_
 {
     const std::lock_guard lock(g_system->lock);
     g_system->deregisteredName = request->pServiceInstance->pszInstanceName;
+    if (!g_system->deregistrationCompletes) {
+        g_system->heldDeregistration = request;
+        return kPending;
+    }
     // The system ends a deregistration through the request's own completion.
     g_system->later(
         [request] { request->pRegisterCompletionCallback(ERROR_SUCCESS, request->pQueryContext, nullptr); });
@@ -308,6 +314,24 @@ TEST_F(WinBackendTest, WithdrawingWhilePendingCancelsWithoutACallback)
     backend->unregisterService(id);
     system.join();
     EXPECT_EQ(outcome.calls, 0);
+}
+
+// The wait for a deregistration is bounded; the completion that comes later frees the record
+// (the fixture checks that every instance was freed).
+TEST_F(WinBackendTest, ALateDeregistrationIsNotWaitedForAndStillCleansUp)
+{
+    Outcome outcome;
+    const int id = backend->registerService(QStringLiteral("S"), QStringLiteral("_omt._tcp"), 1, {},
+                                            outcome.callback());
+    completeRegister(ERROR_SUCCESS, false);
+    system.deregistrationCompletes = false;
+    const auto start = std::chrono::steady_clock::now();
+    backend->unregisterService(id);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "the wait is bounded";
+    ASSERT_NE(system.heldDeregistration, nullptr);
+    PDNS_SERVICE_REGISTER_REQUEST late = system.heldDeregistration;
+    std::thread([late] { late->pRegisterCompletionCallback(ERROR_SUCCESS, late->pQueryContext, nullptr); }).join();
+    EXPECT_EQ(outcome.calls, 1);
 }
 
 TEST_F(WinBackendTest, BrowseReportsLabelsRemovalsAndResolvesWhatCameUp)
