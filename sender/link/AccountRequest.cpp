@@ -1,7 +1,7 @@
 #include "sender/link/AccountRequest.h"
 
 #include "sender/link/LinkRules.h"
-#include "vamu/platform/secrets/SecretProtection.h"
+#include "vamu/platform/secrets/SecretWipe.h"
 
 #include <QSocketNotifier>
 
@@ -279,7 +279,7 @@ void AccountRequest::release()
     m_easy = nullptr;
     m_multi = nullptr;
     for (curl_slist *item = m_headerList; item; item = item->next)
-        explicit_bzero(item->data, std::strlen(item->data));
+        vamu::platform::wipeBytes(item->data, std::strlen(item->data));
     curl_slist_free_all(m_headerList);
     m_headerList = nullptr;
 }

@@ -24,7 +24,8 @@ struct KernelInterfaceFacts
 // ordering rules can be checked with made-up adapters.
 struct InterfaceDescription
 {
-    QString name;      // system name (eth0, wlan0, docker0)
+    QString name;      // system name (eth0, wlan0, docker0); on Windows the adapter's description
+                       // ("Hyper-V Virtual Ethernet Adapter"), which says what the adapter is
     QString humanName; // human-readable name
     QNetworkInterface::InterfaceType type = QNetworkInterface::Unknown;
     QNetworkInterface::InterfaceFlags flags;
@@ -35,6 +36,8 @@ struct InterfaceDescription
 // The facts of one interface from a sysfs network class folder (normally /sys/class/net).
 KernelInterfaceFacts readKernelFacts(const QString &classFolder, const QString &name);
 
+// The machine's interfaces in the platform's order: Qt's list with the kernel's facts on
+// Linux, the adapter list of GetAdaptersAddresses on Windows.
 QList<InterfaceDescription> systemInterfaces();
 
 // Up to four private IPv4 addresses, physical adapters first, and the kind of the best

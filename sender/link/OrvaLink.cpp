@@ -5,7 +5,7 @@
 #include "sender/link/AccountRequest.h"
 #include "sender/link/LinkDeployment.h"
 #include "sender/link/LinkRules.h"
-#include "vamu/platform/secrets/SecretProtection.h"
+#include "vamu/platform/secrets/SecretWipe.h"
 #include "vamu/platform/secrets/SecretStore.h"
 
 #include <QDateTime>

@@ -1,26 +1,18 @@
 #include "sender/shell/SingleInstance.h"
 
+#include "sender/shell/LocalPeer.h"
+
 #include "vamu/platform/log/LogThrottle.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaMethod>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
+#include <QVariant>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orva::sender {
 
@@ -76,41 +68,6 @@ StartupActivation activationFromRequest(const QByteArray &request)
     return activation;
 }
 
-// The other end of a connected local socket runs as this user. Anyone else who got hold
-// of the name (a shared folder, a name taken first) must be told nothing and trusted with
-// nothing.
-bool peerIsThisUser(qintptr descriptor, uid_t *peerUid)
-{
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    *peerUid = credentials.uid;
-    return credentials.uid == ::geteuid();
-}
-
-// A folder of the shared temporary folder for this user alone: created 0700, and used only
-// when it is a real folder of this user that nobody else can enter.
-QString privateTemporaryFolder()
-{
-    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("orva-%1").arg(::geteuid()));
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        qWarning("ORVA Riradi Dezuro: no single-instance hand-over: cannot create %s: %s", path.constData(),
-                 std::strerror(errno));
-        return {};
-    }
-    struct stat info
-    {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
-        || (info.st_mode & 0077) != 0) {
-        qWarning("ORVA Riradi Dezuro: no single-instance hand-over: %s is not a folder of this user alone",
-                 path.constData());
-        return {};
-    }
-    return folder;
-}
-
 } // namespace
 
 SingleInstance::SingleInstance(QString serverName, QObject *parent)
@@ -122,31 +79,12 @@ SingleInstance::SingleInstance(QString serverName, QObject *parent)
 {
 }
 
-SingleInstance::~SingleInstance()
-{
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
-}
-
 QString SingleInstance::defaultServerName()
 {
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty())
         user = qEnvironmentVariable("USERNAME");
     return QStringLiteral("orva.RiradiDezuro-") + user;
-}
-
-QString SingleInstance::serverPath(const QString &serverName)
-{
-    // Only a name: a user name with a slash must not point the socket elsewhere.
-    QString name = serverName;
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QFileInfo runtimeDir(runtime);
-    if (!runtime.isEmpty() && runtimeDir.isDir() && runtimeDir.isWritable())
-        return QDir(runtime).filePath(name);
-    const QString folder = privateTemporaryFolder();
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
 bool SingleInstance::handOverOrListen(const StartupActivation &activation)
@@ -172,30 +110,6 @@ bool SingleInstance::handOverOrListen(const StartupActivation &activation)
     return false;
 }
 
-// The lock is the file's, and the system lets it go when the process ends however it
-// ends: a crash leaves nothing that keeps the next start out.
-SingleInstance::Lock SingleInstance::takeLock()
-{
-    const QByteArray lockPath = QFile::encodeName(m_path + QStringLiteral(".lock"));
-    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat info
-    {};
-    if (m_lockFd < 0 || ::fstat(m_lockFd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-        qWarning("ORVA Riradi Dezuro: no single-instance lock %s: %s", lockPath.constData(),
-                 m_lockFd < 0 ? std::strerror(errno) : "not a file of this user");
-        if (m_lockFd >= 0)
-            ::close(m_lockFd);
-        m_lockFd = -1;
-        return Lock::Unavailable;
-    }
-    return tryLock() ? Lock::Taken : Lock::HeldElsewhere;
-}
-
-bool SingleInstance::tryLock()
-{
-    return m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
-}
-
 // A start that lost the lock waits for the holder's socket; one that holds the lock still
 // looks once, for a listener that took the name without a lock.
 SingleInstance::HandOver SingleInstance::handOver(const StartupActivation &activation, bool waitForHolder)
@@ -206,11 +120,11 @@ SingleInstance::HandOver SingleInstance::handOver(const StartupActivation &activ
         QLocalSocket socket;
         socket.connectToServer(m_path, QIODevice::ReadWrite);
         if (socket.waitForConnected(kHandOverMs)) {
-            uid_t owner = 0;
-            if (!peerIsThisUser(socket.socketDescriptor(), &owner)) {
+            QString owner;
+            if (!peerIsThisUser(socket, &owner)) {
                 // Not ours to replace either: this start goes on without hand-over.
-                qWarning("ORVA Riradi Dezuro: no single-instance hand-over: %s is held by user %u, not this one",
-                         qPrintable(m_path), unsigned(owner));
+                qWarning("ORVA Riradi Dezuro: no single-instance hand-over: %s is held by %s, not this user",
+                         qPrintable(m_path), qPrintable(owner));
                 return HandOver::Refused;
             }
             socket.write(showRequest(activation));
@@ -248,9 +162,9 @@ bool SingleInstance::isListening() const
 void SingleInstance::acceptPending()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        uid_t peer = 0;
-        if (!peerIsThisUser(socket->socketDescriptor(), &peer)) {
-            qWarning("ORVA Riradi Dezuro: hand-over from user %u ignored", unsigned(peer));
+        QString peer;
+        if (!peerIsThisUser(*socket, &peer)) {
+            qWarning("ORVA Riradi Dezuro: hand-over from %s ignored", qPrintable(peer));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -334,9 +248,9 @@ SingleInstance::Asked SingleInstance::ask(const QByteArray &request, QByteArray 
         *why = QStringLiteral("ORVA Riradi Dezuro is not running");
         return Asked::NotRunning;
     }
-    uid_t owner = 0;
-    if (!peerIsThisUser(socket.socketDescriptor(), &owner)) {
-        *why = QStringLiteral("ORVA Riradi Dezuro is not running for this user (%1 is held by user %2)")
+    QString owner;
+    if (!peerIsThisUser(socket, &owner)) {
+        *why = QStringLiteral("ORVA Riradi Dezuro is not running for this user (%1 is held by %2)")
                    .arg(m_path)
                    .arg(owner);
         return Asked::NotRunning;

@@ -18,13 +18,14 @@ class LogThrottle;
 namespace orva::sender {
 
 // One sender per user: a second start finds the first through a local socket, asks it to
-// show its window and leaves. Who runs is decided by a lock on a file beside the socket,
-// held for the whole run, so two starts at the same instant never both run: the one that
-// fails the lock waits for the holder to listen. The socket lives in the user's private
-// runtime folder (XDG_RUNTIME_DIR) where there is one, elsewhere in a folder of the
-// temporary folder that only this user may use, so nobody else can take the name first.
-// Whoever listens is still asked who they are: "show" goes only to a listener of this
-// same user.
+// show its window and leaves. Who runs is decided by a lock held for the whole run (a
+// lock on a file beside the socket; on Windows a named mutex of the session), so two starts
+// at the same instant never both run: the one that fails the lock waits for the holder to
+// listen. The socket lives in the user's private runtime folder (XDG_RUNTIME_DIR) where
+// there is one, elsewhere in a folder of the temporary folder that only this user may use,
+// so nobody else can take the name first; on Windows it is a pipe that only this user may
+// open. Whoever listens is still asked who they are: "show" goes only to a listener of
+// this same user, and is taken only from a client of this same user.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -87,7 +88,7 @@ private:
     bool answerQuestion(QLocalSocket *socket, const QByteArray &request);
 
     QString m_path;
-    int m_lockFd = -1;
+    qintptr m_lock = -1; // the lock file's descriptor; on Windows the mutex's handle
     QLocalServer *m_server = nullptr;
     vamu::platform::LogThrottle *m_showLog = nullptr;
     std::function<QByteArray()> m_statusAnswer;

@@ -1,19 +1,25 @@
 #pragma once
 
-#include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#if defined(Q_OS_WIN)
+#include <memory>
+#else
+#include <QDBusUnixFileDescriptor>
+
 class QSocketNotifier;
+#endif
 
 namespace orva::sender {
 
 // Tells when a long-lived connection may have died without either end knowing it: the
-// computer is about to sleep or woke from it (logind's PrepareForSleep on the system bus),
-// or the network it reaches the world through changed (the kernel's routing socket: links,
-// addresses, routes). Both sources are optional: without a system bus or a routing socket it
-// says why once in the log and goes on with what it has. GUI thread.
+// computer is about to sleep or woke from it (logind's PrepareForSleep on the system bus;
+// on Windows the power broadcasts to a hidden window), or the network it reaches the world
+// through changed (the kernel's routing socket: links, addresses, routes; on Windows the IP
+// helper's address and route notices). Both sources are optional: without them it says why
+// once in the log and goes on with what it has. GUI thread.
 class ConnectivityWatch : public QObject
 {
     Q_OBJECT
@@ -35,14 +41,24 @@ signals:
     void networkChanged();
 
 private slots:
+    // start: the computer is about to sleep; otherwise it woke up.
     void onPrepareForSleep(bool start);
 
 private:
+    void checkNetwork();
+
+#if defined(Q_OS_WIN)
+    class Notices;
+    void onNetworkNotice();
+
+    std::unique_ptr<Notices> m_notices;
+    QTimer m_coalesceTimer;
+    QString m_networkFingerprint;
+#else
     void watchSleep();
     void takeSleepDelay();
     void watchRoutes();
     void readRoutingNotices();
-    void checkNetwork();
 
     QDBusUnixFileDescriptor m_sleepDelay; // held while awake: logind waits for it before sleeping
     bool m_sleepDelayRefused = false;
@@ -51,6 +67,7 @@ private:
     QSocketNotifier *m_routingNotifier = nullptr;
     QTimer m_coalesceTimer;
     QString m_networkFingerprint;
+#endif
 };
 
 } // namespace orva::sender

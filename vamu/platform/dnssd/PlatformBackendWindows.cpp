@@ -1,19 +1,17 @@
 #include "vamu/platform/dnssd/PlatformBackend.h"
 
+#include "vamu/platform/dnssd/windows/WinBackend.h"
+
 namespace vamu::platform::dnssd {
 
-// The DNS service API backend is built beside this file; until then the build has no backend
-// and the source registry shows the facility's name as its status.
 std::unique_ptr<Backend> createPlatformBackend(QString *error)
 {
-    if (error)
-        *error = QStringLiteral("no DNS-SD backend in this build");
-    return nullptr;
+    return WinBackend::create(error);
 }
 
 QString platformBackendName()
 {
-    return QStringLiteral("Windows DNS-SD (dnsapi)");
+    return WinBackend::displayName();
 }
 
 // The DNS service is part of the system and always answers; its failures are the request's own.

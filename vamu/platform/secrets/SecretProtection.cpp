@@ -46,6 +46,11 @@ void wipe(QByteArray &bytes)
     bytes.clear();
 }
 
+void wipeBytes(void *data, std::size_t size)
+{
+    sodium_memzero(data, size);
+}
+
 void wipe(QString &text)
 {
     if (!text.isEmpty() && text.isDetached())

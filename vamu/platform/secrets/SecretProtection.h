@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vamu/platform/secrets/MasterKey.h"
+#include "vamu/platform/secrets/SecretWipe.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,11 +20,5 @@ std::optional<QByteArray> protectData(const QByteArray &plaintext, const QString
                                       const QByteArray &entropy, const KeySite &site, QString *error = nullptr);
 std::optional<QByteArray> unprotectData(const QByteArray &blob, const QString &description, const QByteArray &entropy,
                                         const KeySite &site, QString *error = nullptr);
-
-// Overwrites the bytes of a buffer that held a secret.
-void wipe(QByteArray &bytes);
-// The same for a text; one whose buffer other copies still share is only let go, since
-// overwriting it would change theirs.
-void wipe(QString &text);
 
 } // namespace vamu::platform

@@ -1,12 +1,11 @@
 #include "vamu/platform/secrets/SecretStore.h"
 
+#include "vamu/platform/secrets/SecretNames.h"
 #include "vamu/platform/secrets/SecretProtection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -18,24 +17,8 @@ namespace vamu::platform {
 
 namespace {
 
-// Fixed for every secret and every version: files written with another prefix cannot
-// be opened. The secret's name follows it, so a renamed file does not open either.
-constexpr char kEntropyPrefix[] = "ORVA-secret-v1:";
-static_assert(sizeof kEntropyPrefix - 1 == 15);
-constexpr char kDescription[] = "ORVA";
-constexpr char kSuffix[] = ".dpapi";
 // A secret is a few hundred bytes; anything far larger is not ours.
 constexpr qint64 kMaxBlobBytes = 1 << 20;
-
-QByteArray entropyFor(const QString &name)
-{
-    return QByteArray(kEntropyPrefix) + name.toLatin1();
-}
-
-QString secretPath(const QString &directory, const QString &name)
-{
-    return QDir(directory).filePath(name + QLatin1String(kSuffix));
-}
 
 void setError(QString *error, const QString &text)
 {
@@ -172,31 +155,16 @@ QByteArray readBlob(const QString &path, QString *refusal)
 
 } // namespace
 
-QString secretsDirectory(const QString &configured)
-{
-    if (!configured.isEmpty())
-        return configured;
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/secrets");
-}
-
-bool isValidSecretName(const QString &name)
-{
-    // Anchored as a whole: "^…$" alone would also accept a name ending in a line feed.
-    static const QRegularExpression rule(
-        QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9][a-z0-9-]{0,63}")));
-    return rule.match(name).hasMatch();
-}
-
 QByteArray readSecret(const QString &directory, const QString &name, QString *refusal)
 {
     if (!isValidSecretName(name))
         return {};
-    const QString path = secretPath(directory, name);
+    const QString path = secretFilePath(directory, name);
     QString why;
     const QByteArray blob = readBlob(path, &why);
     std::optional<QByteArray> plaintext;
     if (why.isEmpty() && !blob.isEmpty()) {
-        plaintext = unprotectData(blob, QLatin1String(kDescription), entropyFor(name), currentKeySite(), &why);
+        plaintext = unprotectData(blob, QLatin1String(kSecretDescription), secretEntropy(name), currentKeySite(), &why);
         if (!plaintext && !why.contains(path))
             why = QStringLiteral("%1: %2").arg(path, why);
     } else if (why.isEmpty() && QFileInfo::exists(path)) {
@@ -214,13 +182,13 @@ bool writeSecret(const QString &directory, const QString &name, const QByteArray
         return false;
     }
     QString why;
-    const std::optional<QByteArray> blob = protectData(plaintext, QLatin1String(kDescription), entropyFor(name),
-                                                       currentKeySite(), &why);
+    const std::optional<QByteArray> blob = protectData(plaintext, QLatin1String(kSecretDescription),
+                                                       secretEntropy(name), currentKeySite(), &why);
     if (!blob) {
         setError(error, QStringLiteral("cannot protect the secret (%1)").arg(why));
         return false;
     }
-    const QString path = secretPath(directory, name);
+    const QString path = secretFilePath(directory, name);
     return ensurePrivateFolder(QFileInfo(path).absolutePath(), error) && mayReplace(path, error)
            && replaceFile(path, *blob, error);
 }
@@ -229,7 +197,7 @@ bool removeSecret(const QString &directory, const QString &name)
 {
     if (!isValidSecretName(name))
         return false;
-    const QString path = secretPath(directory, name);
+    const QString path = secretFilePath(directory, name);
     QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;
