@@ -2,7 +2,7 @@
 
 #include "sender/capture/AudioDeinterleaver.h"
 
-#include <unistd.h>
+#include <QCoreApplication>
 
 namespace orva::sender {
 
@@ -14,7 +14,7 @@ std::unique_ptr<vamu::platform::LoopbackCapture> startSystemSound(AudioCallback 
         return nullptr;
     }
     QString problem;
-    if (!loopback->start(vamu::platform::LoopbackMode::ExcludeProcessTree, quint32(::getpid()),
+    if (!loopback->start(vamu::platform::LoopbackMode::ExcludeProcessTree, quint32(QCoreApplication::applicationPid()),
                          AudioDeinterleaver(std::move(onAudio)), &problem)) {
         *note = problem;
         return nullptr;
