@@ -6,7 +6,7 @@
 #include "sender/core/ApplicationIdentity.h"
 #include "vamu/omt/OmtSender.h"
 #include "vamu/omt/OmtSourceName.h"
-#include "vamu/platform/dnssd/AvahiBackend.h"
+#include "vamu/platform/dnssd/PlatformBackend.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -360,7 +360,7 @@ void SenderCore::onAnnouncementChanged(bool announced, const QString &text)
         return; // an answer for a stream that has ended
     if (announced)
         m_announcement = Announcement::Announced;
-    else if (vamu::platform::dnssd::AvahiBackend::meansNoDaemon(text))
+    else if (vamu::platform::dnssd::platformBackendMeansNoDaemon(text))
         m_announcement = Announcement::NoDaemon;
     else
         m_announcement = Announcement::Failed;

@@ -11,9 +11,10 @@ namespace orva::sender {
 // the tray), so the tray's quit, --grab, --quit-after and the signals would do nothing.
 void quitApplication();
 
-// Turns SIGINT, SIGTERM and SIGHUP into an ordinary application quit, so a headless run stopped
-// with Ctrl+C, by its service manager or by closing its terminal still saves its settings and withdraws its
-// source. The handler only writes a byte to a pipe; the quit happens in the event loop.
+// Turns SIGINT, SIGTERM and SIGHUP (on Windows the console's Ctrl+C, Ctrl+Break, close, logoff and
+// shutdown events) into an ordinary application quit, so a headless run stopped with Ctrl+C, by its
+// service manager or by closing its terminal still saves its settings and withdraws its source. The
+// handler only hands the request on; the quit happens in the event loop.
 class QuitOnSignal : public QObject
 {
     Q_OBJECT
@@ -22,8 +23,6 @@ public:
     ~QuitOnSignal() override;
 
 private:
-    static void handle(int signalNumber);
-    static int s_pipe[2];
     QSocketNotifier *m_notifier = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #include "vamu/omt/OmtDiscovery.h"
 
 #include "vamu/omt/OmtSourceName.h"
-#include "vamu/platform/dnssd/AvahiBackend.h"
+#include "vamu/platform/dnssd/PlatformBackend.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -10,7 +10,6 @@
 
 namespace vamu::omt {
 
-using platform::dnssd::AvahiBackend;
 using platform::dnssd::Backend;
 
 namespace {
@@ -28,7 +27,7 @@ OmtDiscovery *OmtDiscovery::instance()
     if (!s_instance) {
         auto *registry = new OmtDiscovery([]() -> std::unique_ptr<Backend> {
             QString error;
-            std::unique_ptr<Backend> backend = AvahiBackend::create(&error);
+            std::unique_ptr<Backend> backend = platform::dnssd::createPlatformBackend(&error);
             if (!backend)
                 qWarning("OMT discovery: no DNS-SD backend (%s)", qUtf8Printable(error));
             return backend;
@@ -82,7 +81,7 @@ void OmtDiscovery::ensureBackend()
     if (m_backendFactory)
         m_backend = m_backendFactory();
     if (!m_backend) {
-        const QString status = AvahiBackend::displayName();
+        const QString status = platform::dnssd::platformBackendName();
         locker.unlock();
         QMetaObject::invokeMethod(
             this, [this, status] { setStatus(status, 0); }, Qt::QueuedConnection);
