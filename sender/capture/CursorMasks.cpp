@@ -17,7 +17,8 @@ QImage cursorFromBackgrounds(const QImage &onBlack, const QImage &onWhite)
         auto *out = reinterpret_cast<QRgb *>(cursor.scanLine(y));
         for (int x = 0; x < cursor.width(); ++x) {
             // Over black a pixel shows alpha x colour; over white that plus (1 - alpha) x 255.
-            const int shown = ((qRed(w[x]) - qRed(b[x])) + (qGreen(w[x]) - qGreen(b[x])) + (qBlue(w[x]) - qBlue(b[x]))) / 3;
+            const int shown = ((qRed(w[x]) - qRed(b[x])) + (qGreen(w[x]) - qGreen(b[x])) + (qBlue(w[x]) - qBlue(b[x])))
+                              / 3;
             if (shown < 0) {
                 out[x] = qRgba(255, 255, 255, 255); // inverted: white on black, black on white
                 continue;

@@ -103,9 +103,9 @@ void DesktopCapture::Worker::followMonitor()
     const auto index = findTargetMonitor(wanted, seen(monitors));
     if (!index) {
         if (!m_lost)
-            lose(StillCause::MonitorRemoved, QStringLiteral("monitor %1 is no longer connected")
-                                                 .arg(m_plan.target.monitor.isEmpty()
-                                                          ? QString::number(m_plan.target.display + 1)
+            lose(StillCause::MonitorRemoved,
+                 QStringLiteral("monitor %1 is no longer connected")
+                     .arg(m_plan.target.monitor.isEmpty() ? QString::number(m_plan.target.display + 1)
                                                           : m_plan.target.monitor));
         return;
     }

@@ -95,9 +95,10 @@ std::unique_ptr<DxgiDuplication> DxgiDuplication::open(const QString &device, QS
     }
     const HRESULT duplicated = output->DuplicateOutput(parts->device.Get(), parts->duplication.GetAddressOf());
     if (FAILED(duplicated)) {
-        *reason = duplicated == DXGI_ERROR_NOT_CURRENTLY_AVAILABLE
-                      ? QStringLiteral("every desktop duplication of this output is taken (%1)").arg(errorText(duplicated))
-                      : QStringLiteral("the output cannot be duplicated (%1)").arg(errorText(duplicated));
+        *reason =
+            duplicated == DXGI_ERROR_NOT_CURRENTLY_AVAILABLE
+                ? QStringLiteral("every desktop duplication of this output is taken (%1)").arg(errorText(duplicated))
+                : QStringLiteral("the output cannot be duplicated (%1)").arg(errorText(duplicated));
         return nullptr;
     }
     parts->duplication->GetDesc(&parts->description);

@@ -82,8 +82,8 @@ QImage GdiGrabber::grabDesktop(const QRect &rect, QString *error)
     if (!fit(rect.size(), error))
         return {};
     // CAPTUREBLT takes layered (see-through) windows along, as the user sees them.
-    if (!BitBlt(static_cast<HDC>(m_memoryDc), 0, 0, rect.width(), rect.height(), static_cast<HDC>(m_screenDc),
-                rect.x(), rect.y(), SRCCOPY | CAPTUREBLT)) {
+    if (!BitBlt(static_cast<HDC>(m_memoryDc), 0, 0, rect.width(), rect.height(), static_cast<HDC>(m_screenDc), rect.x(),
+                rect.y(), SRCCOPY | CAPTUREBLT)) {
         *error = QStringLiteral("the screen cannot be copied (%1)").arg(lastErrorText());
         return {};
     }

@@ -16,8 +16,9 @@ BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
     MONITORINFOEXW info{};
     info.cbSize = sizeof info;
     if (GetMonitorInfoW(monitor, &info))
-        reinterpret_cast<QList<WinMonitor> *>(list)->append(WinMonitor{
-            QString::fromWCharArray(info.szDevice), fromRect(info.rcMonitor), (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+        reinterpret_cast<QList<WinMonitor> *>(list)->append(WinMonitor{QString::fromWCharArray(info.szDevice),
+                                                                       fromRect(info.rcMonitor),
+                                                                       (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
     return TRUE;
 }
 

@@ -1,0 +1,220 @@
+#include "sender/capture/CaptureLists.h"
+#include "sender/capture/windows/DesktopCapture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace orva::sender;
+
+namespace {
+
+// The desktop the test runs on, with a real (not offscreen) platform: the pictures are the
+// system's own.
+class DesktopCaptureTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("QT_QPA_PLATFORM", "windows");
+        static int argc = 1;
+        static char name[] = "sender_desktop_capture_test";
+        static char *argv[] = {name, nullptr};
+        s_app = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_app;
+        s_app = nullptr;
+    }
+
+    static void settle(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+    }
+
+    static QApplication *s_app;
+};
+
+QApplication *DesktopCaptureTest::s_app = nullptr;
+
+// The latest picture a capture delivered, and how many came.
+class Pictures
+{
+public:
+    FrameCallback callback()
+    {
+        return [this](const CapturedFrame &frame) {
+            QMutexLocker lock(&m_lock);
+            m_latest = frame;
+            ++m_count;
+        };
+    }
+    // Waits (generously) until `count` pictures have come; the last of them.
+    CapturedFrame waitFor(int count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 15000) {
+            {
+                QMutexLocker lock(&m_lock);
+                if (m_count >= count)
+                    return m_latest;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        return {};
+    }
+
+private:
+    QMutex m_lock;
+    CapturedFrame m_latest;
+    int m_count = 0;
+};
+
+const QColor kPainted(30, 160, 90);
+
+// A borderless patch of one colour at a known place of the first display.
+std::unique_ptr<QWidget> paintedPatch(const QRect &place)
+{
+    auto patch = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+    patch->setAutoFillBackground(true);
+    QPalette palette = patch->palette();
+    palette.setColor(QPalette::Window, kPainted);
+    patch->setPalette(palette);
+    patch->setGeometry(place);
+    patch->show();
+    return patch;
+}
+
+int pixelsOfColour(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int matching = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor seen = image.pixelColor(x, y);
+            if (qAbs(seen.red() - colour.red()) <= 2 && qAbs(seen.green() - colour.green()) <= 2
+                && qAbs(seen.blue() - colour.blue()) <= 2)
+                ++matching;
+        }
+    return matching;
+}
+
+} // namespace
+
+TEST_F(DesktopCaptureTest, DisplaysAreListedByTheirDevice)
+{
+    const QList<DisplayInfo> displays = listDisplays();
+    ASSERT_FALSE(displays.isEmpty());
+    EXPECT_EQ(displays.size(), QGuiApplication::screens().size());
+    for (const DisplayInfo &display : displays) {
+        EXPECT_TRUE(display.name.startsWith(QLatin1String("\\\\.\\DISPLAY"))) << qPrintable(display.name);
+        EXPECT_FALSE(display.size.isEmpty());
+        EXPECT_EQ(display.geometry.size(), display.size);
+    }
+}
+
+// What is painted on the display is in its pictures, at its place: the whole display for a
+// display target, and for a region too (the region is cut out later, by the pump).
+TEST_F(DesktopCaptureTest, PaintedPatchIsInTheDisplaysPictures)
+{
+    const QList<DisplayInfo> displays = listDisplays();
+    ASSERT_FALSE(displays.isEmpty());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect place(screen.topLeft() + QPoint(120, 90), QSize(200, 150));
+    const auto patch = paintedPatch(place);
+    settle(800);
+
+    for (const CaptureKind kind : {CaptureKind::Display, CaptureKind::Region}) {
+        CaptureTarget target;
+        target.kind = kind;
+        target.display = 0;
+        if (kind == CaptureKind::Region)
+            target.region = QRect(100, 80, 260, 190);
+        DesktopCapture capture;
+        Pictures pictures;
+        QString error;
+        ASSERT_TRUE(capture.start(target, 20, false, pictures.callback(), {}, &error)) << qPrintable(error);
+        const CapturedFrame first = pictures.waitFor(1);
+        settle(300); // a picture taken after the patch surely showed
+        const CapturedFrame frame = pictures.waitFor(3);
+        capture.stop();
+        ASSERT_TRUE(frame.hasPicture()) << "no picture";
+        EXPECT_EQ(frame.image.size(), displays.first().size);
+        EXPECT_GE(frame.timestampNs, first.timestampNs);
+        const QRect inside = QRect(place.topLeft() - screen.topLeft(), place.size()).adjusted(10, 10, -10, -10);
+        EXPECT_EQ(pixelsOfColour(frame.image, inside, kPainted), inside.width() * inside.height())
+            << "kind " << int(kind) << ", centre is " << qPrintable(frame.image.pixelColor(inside.center()).name());
+        EXPECT_TRUE(capture.note().isEmpty()) << qPrintable(capture.note());
+    }
+}
+
+TEST_F(DesktopCaptureTest, MissingTargetsSayWhatIsMissing)
+{
+    DesktopCapture capture;
+    QString error;
+    CaptureTarget display;
+    display.display = 7;
+    EXPECT_FALSE(capture.start(display, 10, false, {}, {}, &error));
+    EXPECT_EQ(error, QStringLiteral("display 8 not found"));
+    CaptureTarget window;
+    window.kind = CaptureKind::Window;
+    window.window = QStringLiteral("no window of this title 5f2c");
+    EXPECT_FALSE(capture.start(window, 10, false, {}, {}, &error));
+    EXPECT_EQ(error, QStringLiteral("window not found: no window of this title 5f2c"));
+}
+
+// Another program's window, by its title as the list gives it; once it closes, the
+// picture is a still that says so.
+TEST_F(DesktopCaptureTest, AnotherProgramsWindowIsCapturedByTitle)
+{
+    QProcess notepad;
+    notepad.start(QStringLiteral("notepad.exe"), {});
+    if (!notepad.waitForStarted(10000))
+        GTEST_SKIP() << "no notepad.exe to show a window";
+    QString title;
+    QElapsedTimer timer;
+    timer.start();
+    while (title.isEmpty() && timer.elapsed() < 15000) {
+        for (const WindowInfo &window : listWindows())
+            if (window.title.contains(QLatin1String("Notepad")))
+                title = window.title;
+        settle(100);
+    }
+    ASSERT_FALSE(title.isEmpty()) << "notepad's window is not listed";
+
+    DesktopCapture capture;
+    Pictures pictures;
+    CaptureTarget target;
+    target.kind = CaptureKind::Window;
+    target.window = title;
+    QString error;
+    ASSERT_TRUE(capture.start(target, 10, false, pictures.callback(), {}, &error)) << qPrintable(error);
+    const CapturedFrame frame = pictures.waitFor(2);
+    ASSERT_TRUE(frame.hasPicture()) << qPrintable(capture.note());
+    EXPECT_GT(frame.image.width(), 50);
+    EXPECT_GT(frame.image.height(), 50);
+
+    notepad.kill();
+    notepad.waitForFinished(10000);
+    timer.restart();
+    while (!capture.pictureIsStill() && timer.elapsed() < 15000)
+        settle(50);
+    EXPECT_TRUE(capture.pictureIsStill());
+    EXPECT_EQ(capture.stillCause(), StillCause::WindowClosed);
+    EXPECT_EQ(capture.note(), QStringLiteral("the window was closed: %1").arg(title));
+    capture.stop();
+}
