@@ -54,7 +54,7 @@ HRESULT STDMETHODCALLTYPE ActivateHandler::QueryInterface(REFIID iid, void **obj
         AddRef();
         return S_OK;
     }
-    if (iid == IID_IMarshal && m_marshaler)
+    if (iid == __uuidof(IMarshal) && m_marshaler)
         return m_marshaler->QueryInterface(iid, object);
     *object = nullptr;
     return E_NOINTERFACE;
