@@ -527,6 +527,14 @@
         <source>출력 장치가 없습니다</source>
         <translation>no hay ningún dispositivo de salida</translation>
     </message>
+    <message>
+        <source>이 장치에서는 소리를 녹음할 수 없습니다</source>
+        <translation>no se puede grabar sonido de este dispositivo</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 오류</source>
+        <translation>error del audio de Windows</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::PortalCapture</name>

@@ -527,6 +527,14 @@
         <source>출력 장치가 없습니다</source>
         <translation>il n’y a aucun périphérique de sortie</translation>
     </message>
+    <message>
+        <source>이 장치에서는 소리를 녹음할 수 없습니다</source>
+        <translation>impossible d’enregistrer le son de ce périphérique</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 오류</source>
+        <translation>erreur de l’audio de Windows</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::PortalCapture</name>

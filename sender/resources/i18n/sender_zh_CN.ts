@@ -527,6 +527,14 @@
         <source>출력 장치가 없습니다</source>
         <translation>没有输出设备</translation>
     </message>
+    <message>
+        <source>이 장치에서는 소리를 녹음할 수 없습니다</source>
+        <translation>无法从此设备录制声音</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 오류</source>
+        <translation>Windows 音频错误</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::PortalCapture</name>

@@ -29,12 +29,16 @@ QString audioWords(long result)
         return tr("장치가 이 오디오 형식을 받지 않습니다");
     case AUDCLNT_E_DEVICE_IN_USE:
         return tr("다른 프로그램이 장치를 혼자 쓰고 있습니다");
+    case AUDCLNT_E_WRONG_ENDPOINT_TYPE:
+        return tr("이 장치에서는 소리를 녹음할 수 없습니다");
     case HRESULT(0x80070490): // E_NOTFOUND: no default output at all
         return tr("출력 장치가 없습니다");
     default:
         break;
     }
-    return systemMessage(quint32(result));
+    const QString said = systemMessage(quint32(result));
+    // Most of the audio system's own codes have no text in the system's message table.
+    return said.isEmpty() ? tr("Windows 오디오 오류") : said;
 }
 
 } // namespace
