@@ -12,6 +12,8 @@ using namespace vamu::platform;
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 std::vector<float> convertAll(MixFormatConverter &converter, const void *data, int frames)
 {
     const float *out = converter.convert(data, &frames);
@@ -73,7 +75,7 @@ TEST(MixFormatConverter, OtherRatesAreResampledSmoothlyAcrossBlocks)
         const double hz = 440.0;
         std::vector<float> input(size_t(rate) * 2);
         for (int i = 0; i < rate; ++i)
-            input[size_t(i) * 2] = input[size_t(i) * 2 + 1] = float(std::sin(2 * M_PI * hz * i / rate));
+            input[size_t(i) * 2] = input[size_t(i) * 2 + 1] = float(std::sin(2 * kPi * hz * i / rate));
         std::vector<float> left;
         int offset = 0;
         for (int block = 0; offset < rate; ++block) {
@@ -88,7 +90,7 @@ TEST(MixFormatConverter, OtherRatesAreResampledSmoothlyAcrossBlocks)
         // Output frame n lies at input frame n * rate / 48000.
         double worst = 0;
         for (size_t n = 0; n < left.size(); ++n)
-            worst = std::max(worst, std::fabs(left[n] - std::sin(2 * M_PI * hz * double(n) / 48000.0)));
+            worst = std::max(worst, std::fabs(left[n] - std::sin(2 * kPi * hz * double(n) / 48000.0)));
         EXPECT_LT(worst, rate < 48000 ? 0.02 : 0.005) << rate;
     }
 }

@@ -6,7 +6,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 using namespace vamu::platform;
 
@@ -15,6 +17,10 @@ using namespace vamu::platform;
 // starts again cleanly.
 TEST(WasapiLoopback, OpensOrSaysWhyInWords)
 {
+    // What the layer logs on the way (which loopback it tried) shows with the test's output.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+        std::printf("log: %s\n", message.toUtf8().constData());
+    });
     auto capture = createLoopbackCapture();
     ASSERT_TRUE(capture);
     EXPECT_FALSE(loopbackDescription().isEmpty());
@@ -23,20 +29,24 @@ TEST(WasapiLoopback, OpensOrSaysWhyInWords)
         QString error;
         QElapsedTimer timer;
         timer.start();
-        const bool started = capture->start(LoopbackMode::ExcludeProcessTree, quint32(QCoreApplication::applicationPid()),
-                                            [&](const float *, int n) { frames += n; }, &error);
+        const bool started = capture->start(
+            LoopbackMode::ExcludeProcessTree, quint32(QCoreApplication::applicationPid()),
+            [&](const float *, int n) { frames += n; }, &error);
         EXPECT_LT(timer.elapsed(), 20000);
         std::printf("round %d: %s in %lld ms (%s)%s%s\n", round, started ? "capturing" : "no capture",
-                    qint64(timer.elapsed()), qPrintable(loopbackDescription()), error.isEmpty() ? "" : ": ",
-                    qPrintable(error));
+                    qint64(timer.elapsed()), loopbackDescription().toUtf8().constData(), error.isEmpty() ? "" : ": ",
+                    error.toUtf8().constData());
         if (!started) {
             ASSERT_FALSE(error.isEmpty());
-            EXPECT_FALSE(QRegularExpression(QStringLiteral("^\\W*0x[0-9a-f]{8}\\W*$")).match(error).hasMatch())
-                << qPrintable(error);
+            // Words besides the code: letters remain once the code is taken out.
+            QString words = error;
+            words.remove(QRegularExpression(QStringLiteral("0x[0-9a-f]{8}")));
+            EXPECT_TRUE(std::any_of(words.cbegin(), words.cend(), [](QChar c) { return c.isLetter(); }))
+                << error.toStdString();
             continue;
         }
         QThread::msleep(500);
-        EXPECT_TRUE(capture->note().isEmpty()) << qPrintable(capture->note());
+        EXPECT_TRUE(capture->note().isEmpty()) << capture->note().toStdString();
     }
     capture->stop();
     capture->stop();

@@ -162,13 +162,13 @@ QImage DesktopCapture::Worker::grabDisplay(bool *fresh)
         if (m_duplication) {
             if (!m_duplicationProblem.isEmpty())
                 qInfo("desktop capture: %s is captured by desktop duplication again",
-                      qPrintable(m_plan.target.monitor));
+                      qUtf8Printable(m_plan.target.monitor));
             m_duplicationProblem.clear();
             m_clean = QImage();
         } else {
             if (reason != m_duplicationProblem)
                 qInfo("desktop capture: no desktop duplication for %s (%s); capturing through GDI",
-                      qPrintable(m_plan.target.monitor), qPrintable(reason));
+                      qUtf8Printable(m_plan.target.monitor), qUtf8Printable(reason));
             m_duplicationProblem = reason;
             m_nextDuplicationNs = now + kDuplicationRetryNs;
         }
@@ -187,7 +187,8 @@ QImage DesktopCapture::Worker::grabDisplay(bool *fresh)
             }
             return {}; // the first picture comes with the next change
         case win::DxgiDuplication::Next::Lost:
-            qInfo("desktop capture: %s: %s; opening it again", qPrintable(m_plan.target.monitor), qPrintable(reason));
+            qInfo("desktop capture: %s: %s; opening it again", qUtf8Printable(m_plan.target.monitor),
+                  qUtf8Printable(reason));
             m_duplication.reset();
             m_duplicationProblem = reason;
             m_nextDuplicationNs = 0;

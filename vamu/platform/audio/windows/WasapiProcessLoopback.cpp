@@ -43,7 +43,7 @@ bool isProcessLoopbackSupported()
         using RtlGetVersionFunction = LONG(WINAPI *)(OSVERSIONINFOW *);
         const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
         const auto getVersion = ntdll ? reinterpret_cast<RtlGetVersionFunction>(
-                                            reinterpret_cast<void *>(GetProcAddress(ntdll, "RtlGetVersion")))
+                                    reinterpret_cast<void *>(GetProcAddress(ntdll, "RtlGetVersion")))
                                       : nullptr;
         OSVERSIONINFOW version{};
         version.dwOSVersionInfoSize = sizeof version;
@@ -89,7 +89,7 @@ QString openStream(WasapiStream &stream, LoopbackMode mode, quint32 processId, H
         const QString problem = stream.openProcessLoopback(mode, processId, dataEvent, stopEvent);
         if (problem.isEmpty())
             return {};
-        qInfo("system sound: no process loopback (%s); recording the default output instead", qPrintable(problem));
+        qInfo("system sound: no process loopback (%s); recording the default output instead", qUtf8Printable(problem));
     }
     return stream.openEndpointLoopback(dataEvent);
 }
@@ -100,9 +100,9 @@ void captureThread(std::shared_ptr<CaptureShared> shared, LoopbackMode mode, qui
     const bool comReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     const HANDLE dataEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     auto stream = std::make_unique<WasapiStream>();
-    const QString error = dataEvent ? openStream(*stream, mode, processId, dataEvent, shared->stopEvent)
-                                    : tr("캡처를 시작할 수 없습니다 (%1)")
-                                          .arg(audioResultText(HRESULT_FROM_WIN32(GetLastError())));
+    const QString error =
+        dataEvent ? openStream(*stream, mode, processId, dataEvent, shared->stopEvent)
+                  : tr("캡처를 시작할 수 없습니다 (%1)").arg(audioResultText(HRESULT_FROM_WIN32(GetLastError())));
     {
         std::lock_guard lock(shared->mutex);
         shared->error = error;
@@ -120,7 +120,8 @@ void captureThread(std::shared_ptr<CaptureShared> shared, LoopbackMode mode, qui
             const HRESULT result = stream->drain(callback);
             if (!endsTheStream(result))
                 continue; // other failures wait for the next packet
-            qWarning("system sound: the recording broke (%s); opening it again", qPrintable(audioResultText(result)));
+            qWarning("system sound: the recording broke (%s); opening it again",
+                     qUtf8Printable(audioResultText(result)));
             shared->setNote(tr("녹음이 끊어졌습니다 (%1). 다시 여는 중…").arg(audioResultText(result)));
             stream.reset();
             retryMs = kFirstRetryMs;

@@ -157,13 +157,14 @@ QString WasapiStream::openProcessLoopback(LoopbackMode mode, quint32 processId, 
     handler->Release();
     if (FAILED(activated) || !m_client) {
         close();
-        return tr("프로세스 루프백 장치를 열 수 없습니다 (%1)").arg(audioResultText(FAILED(activated) ? activated : E_NOINTERFACE));
+        return tr("프로세스 루프백 장치를 열 수 없습니다 (%1)")
+            .arg(audioResultText(FAILED(activated) ? activated : E_NOINTERFACE));
     }
     const WAVEFORMATEX format = programFormat();
-    const HRESULT initialized = m_client->Initialize(
-        AUDCLNT_SHAREMODE_SHARED,
-        AUDCLNT_STREAMFLAGS_LOOPBACK | AUDCLNT_STREAMFLAGS_EVENTCALLBACK | AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM,
-        kBufferDuration, 0, &format, nullptr);
+    const HRESULT initialized = m_client->Initialize(AUDCLNT_SHAREMODE_SHARED,
+                                                     AUDCLNT_STREAMFLAGS_LOOPBACK | AUDCLNT_STREAMFLAGS_EVENTCALLBACK
+                                                         | AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM,
+                                                     kBufferDuration, 0, &format, nullptr);
     if (FAILED(initialized)) {
         close();
         return tr("오디오 형식을 열 수 없습니다 (%1)").arg(audioResultText(initialized));
@@ -205,9 +206,10 @@ QString WasapiStream::openEndpointLoopback(HANDLE dataEvent)
     // format is read and converted here.
     const WAVEFORMATEX ours = programFormat();
     const DWORD loopback = AUDCLNT_STREAMFLAGS_LOOPBACK | AUDCLNT_STREAMFLAGS_EVENTCALLBACK;
-    HRESULT initialized = m_client->Initialize(
-        AUDCLNT_SHAREMODE_SHARED, loopback | AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM | AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY,
-        kBufferDuration, 0, &ours, nullptr);
+    HRESULT initialized = m_client->Initialize(AUDCLNT_SHAREMODE_SHARED,
+                                               loopback | AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM
+                                                   | AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY,
+                                               kBufferDuration, 0, &ours, nullptr);
     m_blockBytes = 8;
     if (FAILED(initialized)) {
         WAVEFORMATEX *mix = nullptr;
