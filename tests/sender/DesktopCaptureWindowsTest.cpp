@@ -10,7 +10,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+
+#include <windows.h>
 
 using namespace orva::sender;
 
@@ -24,6 +27,10 @@ protected:
     static void SetUpTestSuite()
     {
         qputenv("QT_QPA_PLATFORM", "windows");
+        // Which way the capture took (duplication or GDI, and why) shows with the test's output.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+            std::printf("log: %s\n", message.toUtf8().constData());
+        });
         static int argc = 1;
         static char name[] = "sender_desktop_capture_test";
         static char *argv[] = {name, nullptr};
@@ -61,6 +68,11 @@ public:
             m_latest = frame;
             ++m_count;
         };
+    }
+    int count()
+    {
+        QMutexLocker lock(&m_lock);
+        return m_count;
     }
     // Waits (generously) until `count` pictures have come; the last of them.
     CapturedFrame waitFor(int count)
@@ -136,6 +148,7 @@ TEST_F(DesktopCaptureTest, PaintedPatchIsInTheDisplaysPictures)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect place(screen.topLeft() + QPoint(120, 90), QSize(200, 150));
     const auto patch = paintedPatch(place);
+    SetCursorPos(screen.right() - 2, screen.bottom() - 2); // the cursor is drawn in: keep it off the patch
     settle(800);
 
     for (const CaptureKind kind : {CaptureKind::Display, CaptureKind::Region}) {
@@ -151,6 +164,10 @@ TEST_F(DesktopCaptureTest, PaintedPatchIsInTheDisplaysPictures)
         const CapturedFrame first = pictures.waitFor(1);
         settle(300); // a picture taken after the patch surely showed
         const CapturedFrame frame = pictures.waitFor(3);
+        const int before = pictures.count();
+        settle(1000);
+        std::printf("kind %d: %d pictures in 1 s at 20 fps, %dx%d\n", int(kind), pictures.count() - before,
+                    frame.image.width(), frame.image.height());
         capture.stop();
         ASSERT_TRUE(frame.hasPicture()) << "no picture";
         EXPECT_EQ(frame.image.size(), displays.first().size);
@@ -160,6 +177,38 @@ TEST_F(DesktopCaptureTest, PaintedPatchIsInTheDisplaysPictures)
             << "kind " << int(kind) << ", centre is " << qPrintable(frame.image.pixelColor(inside.center()).name());
         EXPECT_TRUE(capture.note().isEmpty()) << qPrintable(capture.note());
     }
+}
+
+// The cursor over the patch is in the picture, its point (the arrow's tip) where the
+// system has it.
+TEST_F(DesktopCaptureTest, CursorIsDrawnIn)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect place(screen.topLeft() + QPoint(400, 300), QSize(200, 200));
+    const auto patch = paintedPatch(place);
+    const QPoint tip = place.center();
+    SetCursorPos(tip.x(), tip.y());
+    settle(800);
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetCursorInfo(&info) || !(info.flags & CURSOR_SHOWING) || !info.hCursor)
+        GTEST_SKIP() << "the system shows no cursor here";
+
+    DesktopCapture capture;
+    Pictures pictures;
+    CaptureTarget target;
+    QString error;
+    ASSERT_TRUE(capture.start(target, 20, false, pictures.callback(), {}, &error)) << qPrintable(error);
+    pictures.waitFor(1);
+    settle(300);
+    const CapturedFrame frame = pictures.waitFor(3);
+    capture.stop();
+    ASSERT_TRUE(frame.hasPicture());
+    const QPoint onPicture = tip - screen.topLeft();
+    const QRect below(onPicture, QSize(24, 24));
+    const QRect beside(onPicture - QPoint(60, 60), QSize(24, 24));
+    EXPECT_LT(pixelsOfColour(frame.image, below, kPainted), below.width() * below.height()) << "no cursor at its tip";
+    EXPECT_EQ(pixelsOfColour(frame.image, beside, kPainted), beside.width() * beside.height());
 }
 
 TEST_F(DesktopCaptureTest, MissingTargetsSayWhatIsMissing)

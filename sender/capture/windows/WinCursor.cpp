@@ -71,7 +71,6 @@ bool WinCursor::renderShape(void *cursor)
         return false;
     m_picture = picture;
     m_hotspot = QPoint(int(icon.xHotspot), int(icon.yHotspot));
-    m_shape = cursor;
     return true;
 }
 
@@ -81,8 +80,13 @@ bool WinCursor::refresh(const QRect &area)
     info.cbSize = sizeof info;
     const bool known = GetCursorInfo(&info) != 0;
     const bool showing = known && (info.flags & CURSOR_SHOWING) && info.hCursor;
-    if (showing && info.hCursor != m_shape && !renderShape(info.hCursor))
-        m_picture = QImage();
+    if (showing && info.hCursor != m_shape) {
+        // A shape that cannot be read (Wine hands out other processes' cursors that way)
+        // is shown as the standard arrow: a pointer that is there but unseen misleads more.
+        if (!renderShape(info.hCursor) && !renderShape(LoadCursorW(nullptr, IDC_ARROW)))
+            m_picture = QImage();
+        m_shape = info.hCursor;
+    }
     m_showing = showing && !m_picture.isNull();
     if (known)
         m_position = QPoint(info.ptScreenPos.x, info.ptScreenPos.y);

@@ -20,7 +20,7 @@ public:
 private:
     bool renderShape(void *cursor);
 
-    void *m_shape = nullptr; // HCURSOR the picture was made of
+    void *m_shape = nullptr; // the HCURSOR the picture stands for
     QImage m_picture;        // premultiplied, with alpha
     QPoint m_hotspot;
     QPoint m_position; // of the hotspot, on the desktop
