@@ -187,10 +187,22 @@ TEST_F(DesktopCaptureTest, CursorIsDrawnIn)
     const QRect place(screen.topLeft() + QPoint(400, 300), QSize(200, 200));
     const auto patch = paintedPatch(place);
     const QPoint tip = place.center();
-    SetCursorPos(tip.x(), tip.y());
-    settle(800);
+    // Over the desktop first (Wine shows its cursor once it has been there), then moves over
+    // the patch until the system shows the cursor there with its shape.
+    SetCursorPos(screen.right() - 2, screen.bottom() - 2);
+    settle(500);
     CURSORINFO info{};
     info.cbSize = sizeof info;
+    QElapsedTimer timer;
+    timer.start();
+    for (int step = 0; timer.elapsed() < 5000; ++step) {
+        SetCursorPos(tip.x() - 1 + step % 2, tip.y());
+        settle(100);
+        if (GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING) && info.hCursor)
+            break;
+    }
+    SetCursorPos(tip.x(), tip.y());
+    settle(300);
     if (!GetCursorInfo(&info) || !(info.flags & CURSOR_SHOWING) || !info.hCursor)
         GTEST_SKIP() << "the system shows no cursor here";
 
