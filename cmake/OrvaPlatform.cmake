@@ -42,3 +42,11 @@ function(orva_linux_only_sources var)
   endforeach()
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
+
+if(ORVA_PLATFORM_WINDOWS)
+  # Windows 10 as Qt 6 requires it; the headers as of version 2004, whose process loopback the sound
+  # capture asks for (older versions refuse it at run time, and the program runs there without sound).
+  # UNICODE: every system call takes the wide strings Qt hands over. NOMINMAX: std::min and std::max
+  # stay functions.
+  add_compile_definitions(_WIN32_WINNT=0x0A00 NTDDI_VERSION=0x0A000008 UNICODE _UNICODE NOMINMAX)
+endif()

@@ -44,7 +44,7 @@ set(ENV{PKG_CONFIG_PATH} "")
 # scripts/windows/wine-run.sh: the cross DLLs on the path and a Wine prefix in the build folder.
 # The copy of this file inside the cross prefix (used while building Qt) has no such script beside it.
 set(ORVA_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../../scripts/windows/wine-run.sh)
-find_program(ORVA_WINE64 NAMES wine64 NO_CMAKE_FIND_ROOT_PATH)
+find_program(ORVA_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(ORVA_WINE64 AND EXISTS ${ORVA_WINE_RUN})
   get_filename_component(ORVA_WINE_RUN ${ORVA_WINE_RUN} ABSOLUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR env ORVA_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine ${ORVA_WINE_RUN})

@@ -23,6 +23,10 @@ work=
 xvfb_pid=
 sender_pid=
 
+# Debian's wine64 package keeps the loader and the server out of PATH.
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)
+
 log() { printf '[test-windows] %s\n' "$*" >&2; }
 die() { log "error: $*"; exit 1; }
 pass() { passed=$((passed + 1)); log "PASS $*"; }
@@ -30,7 +34,7 @@ fail() { failed=$((failed + 1)); log "FAIL $*"; }
 
 cleanup() {
     [[ -n $sender_pid ]] && kill "$sender_pid" 2>/dev/null
-    [[ -n $work ]] && WINEPREFIX=$work/wine wineserver -k 2>/dev/null
+    [[ -n $work ]] && WINEPREFIX=$work/wine "$wineserver" -k 2>/dev/null
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     [[ -n $work ]] && rm -rf "$work"
     return 0
@@ -73,7 +77,7 @@ unit_tests() {
 check_version() {
     local out expected
     expected=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-    if out=$(wine64 "$dist/orva-riradi-dezuro.exe" --version 2>&1) && [[ $out == *"$expected"* ]]; then
+    if out=$("$wine64" "$dist/orva-riradi-dezuro.exe" --version 2>&1) && [[ $out == *"$expected"* ]]; then
         pass "orva-riradi-dezuro.exe --version: $out"
     else
         fail "orva-riradi-dezuro.exe --version (expected $expected): $out"
@@ -83,7 +87,7 @@ check_version() {
 check_codec() {
     local cpu out
     for cpu in scalar sse4.1 avx2; do
-        if out=$(wine64 "$dist/vmxtool.exe" bench --size 640x360 --frames 5 --cpu "$cpu" 2>&1); then
+        if out=$("$wine64" "$dist/vmxtool.exe" bench --size 640x360 --frames 5 --cpu "$cpu" 2>&1); then
             pass "vmxtool.exe bench --cpu $cpu: $(tr '\n' ' ' <<<"$out")"
         elif [[ $cpu == avx2 && $out == *"no avx2"* ]] && ! grep -q avx2 /proc/cpuinfo; then
             log "vmxtool.exe bench --cpu avx2: this CPU has no AVX2"
@@ -95,7 +99,7 @@ check_codec() {
     # The same picture through both builds of the encoder must give the same frame, on every path.
     local picture=$repo/tests/data/vmx/desktop_640x360.png
     "$linux_build/bin/vmxtool" encode "$picture" "$work/linux.vmx" >/dev/null
-    if wine64 "$dist/vmxtool.exe" encode "$picture" "$work/windows.vmx" >/dev/null 2>&1 \
+    if "$wine64" "$dist/vmxtool.exe" encode "$picture" "$work/windows.vmx" >/dev/null 2>&1 \
         && cmp -s "$work/linux.vmx" "$work/windows.vmx"; then
         pass "vmxtool.exe encode of desktop_640x360.png = Linux vmxtool ($(stat -c %s "$work/windows.vmx") bytes)"
     else
@@ -107,7 +111,7 @@ check_sending() {
     local port
     port=$(free_port)
     log "orva-riradi-dezuro.exe sends the test card on 127.0.0.1:$port"
-    QT_FORCE_STDERR_LOGGING=1 wine64 "$dist/orva-riradi-dezuro.exe" --fake-capture --start --no-link \
+    QT_FORCE_STDERR_LOGGING=1 "$wine64" "$dist/orva-riradi-dezuro.exe" --fake-capture --start --no-link \
         --no-advertise --port "$port" >"$work/sender.log" 2>&1 &
     sender_pid=$!
     local waited=0
@@ -147,14 +151,14 @@ EOF
 
 main() {
     [[ -d $dist ]] || die "$dist not found: run scripts/windows/build.sh first"
-    command -v wine64 >/dev/null || die "wine64 is not installed (scripts/windows/packages.txt)"
+    [[ -x $wine64 ]] || die "wine64 is not installed (scripts/windows/packages.txt)"
     work=$(mktemp -d /tmp/orva-windows-test.XXXXXX)
     trap cleanup EXIT
     export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     start_xvfb
     local start=$SECONDS
-    wine64 wineboot --init >/dev/null 2>&1 || die "wineboot failed"
-    log "Wine prefix ready in $((SECONDS - start))s ($(wine64 --version))"
+    "$wine64" wineboot --init >/dev/null 2>&1 || die "wineboot failed"
+    log "Wine prefix ready in $((SECONDS - start))s ($("$wine64" --version))"
     linux_tools
 
     unit_tests

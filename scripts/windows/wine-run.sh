@@ -20,4 +20,6 @@ dlls="$(windows_path "$prefix/bin");$(windows_path /usr/x86_64-w64-mingw32/lib)"
 dlls+=";$(windows_path /usr/lib/gcc/x86_64-w64-mingw32/12-posix)"
 export WINEPATH="$dlls${WINEPATH:+;$WINEPATH}"
 export QT_PLUGIN_PATH=${QT_PLUGIN_PATH:-$(windows_path "$prefix/plugins")}
-exec wine64 "$@"
+# Debian's wine64 package keeps the loader out of PATH.
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+exec "$wine" "$@"

@@ -46,6 +46,9 @@ public:
     virtual std::optional<CaptureTarget> followedTarget() const { return std::nullopt; }
     // True when the pictures are the real screen (and may need the user's permission).
     virtual bool capturesScreen() const = 0;
+    // True when the desktop's own dialog chooses the screen or window (a screen-sharing portal)
+    // rather than the program's target list.
+    virtual bool desktopChoosesTarget() const { return false; }
     // Asked (on the source's thread) before each picture: while it says no, a source that
     // can pause its work skips it. Empty means always. Takes effect at the next start.
     virtual void setFrameDemand(std::function<bool()> wanted) { (void)wanted; }

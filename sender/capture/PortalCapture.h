@@ -52,6 +52,7 @@ public:
     QString soundNote() const override;
     bool pictureIsStill() const override;
     bool capturesScreen() const override;
+    bool desktopChoosesTarget() const override { return true; }
 
     // The settings key of the desktop's restore token for a target of this kind.
     static QString restoreTokenKey(CaptureKind kind);

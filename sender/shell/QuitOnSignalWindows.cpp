@@ -30,7 +30,8 @@ BOOL WINAPI handle(DWORD event)
     }
     // The handler runs on a thread of the system's: the quit is posted to the event loop.
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { quitApplication(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { quitApplication(); }, Qt::QueuedConnection);
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && s_shutDown)
         WaitForSingleObject(s_shutDown, kCloseWaitMs);
     return TRUE;

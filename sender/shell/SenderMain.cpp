@@ -1,7 +1,6 @@
 #include "sender/shell/SenderMain.h"
 
 #include "sender/capture/CaptureLoader.h"
-#include "sender/capture/PortalCapture.h"
 #include "sender/core/SenderCore.h"
 #include "sender/core/ApplicationIdentity.h"
 #include "sender/system/Autostart.h"
@@ -120,8 +119,7 @@ int runSender(int argc, char **argv)
     QApplication::setWindowIcon(appIcon());
 
     std::unique_ptr<CaptureSource> source = createCaptureSource(parser);
-    // Through the screen-sharing portal the desktop's dialog chooses the screen or window.
-    const bool desktopChooses = dynamic_cast<const PortalCapture *>(source.get()) != nullptr;
+    const bool desktopChooses = source->desktopChoosesTarget();
     SenderCore core(std::move(source));
     StatusLog statusLog(&core);
 

@@ -2,7 +2,7 @@
 
 #include "sender/core/SenderCore.h"
 #include "sender/link/OrvaLink.h"
-#include "sender/shell/TrayHostWatch.h"
+#include "sender/shell/TrayHost.h"
 #include "sender/ui/Theme.h"
 
 #include <QCoreApplication>
@@ -41,7 +41,7 @@ TrayController::TrayController(SenderCore *core, OrvaLink *link, QObject *parent
     , m_core(core)
     , m_link(link)
     , m_menu(std::make_unique<QMenu>())
-    , m_trayHost(new TrayHostWatch(QDBusConnection::sessionBus(), this))
+    , m_trayHost(watchTrayHost(this))
 {
     m_open = m_menu->addAction(QString());
     m_startStop = m_menu->addAction(QString());
@@ -57,8 +57,8 @@ TrayController::TrayController(SenderCore *core, OrvaLink *link, QObject *parent
         connect(m_link, &OrvaLink::changed, this, &TrayController::updateTray);
         connect(m_link, &OrvaLink::changed, this, &TrayController::onLinkChanged);
     }
-    connect(m_trayHost, &TrayHostWatch::presenceChanged, this, &TrayController::onTrayPresence);
-    // The toolkit's tray is first asked only once a tray is there (see TrayHostWatch).
+    connect(m_trayHost, &TrayHost::presenceChanged, this, &TrayController::onTrayPresence);
+    // The toolkit's tray is first asked only once a tray is there (see TrayHostWatch on Linux).
     m_trayAvailable = m_trayHost->isPresent() && QSystemTrayIcon::isSystemTrayAvailable();
     if (m_trayAvailable)
         showIcon();

@@ -12,7 +12,7 @@ namespace orva::sender {
 
 class OrvaLink;
 class SenderCore;
-class TrayHostWatch;
+class TrayHost;
 
 // The notification-area icon: its picture, tooltip and menu follow the sending state,
 // and a balloon says when the mixer picks this PC. What the menu asks for goes out as
@@ -58,7 +58,7 @@ private:
     OrvaLink *m_link;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
-    TrayHostWatch *m_trayHost = nullptr;
+    TrayHost *m_trayHost = nullptr;
     QAction *m_open = nullptr;
     QAction *m_startStop = nullptr;
     QAction *m_quit = nullptr;

@@ -43,7 +43,7 @@ int defaultScreenNumber()
 } // namespace
 
 TrayHostWatch::TrayHostWatch(const QDBusConnection &bus, QObject *parent)
-    : QObject(parent)
+    : TrayHost(parent)
     , m_bus(bus)
 {
     if (m_bus.isConnected()) {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "sender/shell/TrayHost.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QDBusConnection>
-#include <QObject>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -16,7 +17,7 @@ namespace orva::sender {
 //
 // The toolkit decides once per process which kind of tray it talks to, at its first tray
 // question; asking here first, on its own, leaves that decision until a tray is there.
-class TrayHostWatch : public QObject, public QAbstractNativeEventFilter
+class TrayHostWatch : public TrayHost, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -24,12 +25,9 @@ public:
     explicit TrayHostWatch(const QDBusConnection &bus, QObject *parent = nullptr);
     ~TrayHostWatch() override;
 
-    bool isPresent() const { return m_statusNotifierHost || m_xembedManager; }
+    bool isPresent() const override { return m_statusNotifierHost || m_xembedManager; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
-
-signals:
-    void presenceChanged(bool present);
 
 private slots:
     void checkStatusNotifierHost();

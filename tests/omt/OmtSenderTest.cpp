@@ -5,6 +5,7 @@
 #include "tests/omt/QtPrinters.h"
 #include "tests/omt/TestPictures.h"
 #include "tests/common/OmtTestReceiver.h"
+#include "tests/common/RawSocket.h"
 #include "OrvaVersion.h"
 
 #include <QCoreApplication>
@@ -14,12 +15,6 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -78,26 +73,11 @@ private:
 class RawReceiver
 {
 public:
-    ~RawReceiver()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool connectTo(quint16 port, int receiveWindow = 0)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveWindow > 0)
-            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveWindow, sizeof receiveWindow);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    }
+    bool connectTo(quint16 port, int receiveWindow = 0) { return m_socket.connectToLoopback(port, receiveWindow); }
     void send(const QString &text)
     {
         const QByteArray frame = buildMetadataFrame(text, 0);
-        ASSERT_EQ(::send(m_fd, frame.constData(), size_t(frame.size()), 0), frame.size());
+        ASSERT_EQ(m_socket.send(frame.constData(), frame.size()), frame.size());
     }
     // Reads until `count` frames of `type` came, or nothing arrives for a while.
     std::vector<OmtFrame> readFrames(OmtFrameType type, qint64 count, QString *streamError)
@@ -106,10 +86,7 @@ public:
         OmtReceiveBuffer buffer;
         char chunk[65536];
         while (qint64(frames.size()) < count) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 5000) <= 0)
-                break;
-            const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+            const qint64 got = m_socket.receive(chunk, sizeof chunk, 5000);
             if (got <= 0)
                 break;
             buffer.append(chunk, got);
@@ -124,7 +101,7 @@ public:
     }
 
 private:
-    int m_fd = -1;
+    orva::testing::RawSocket m_socket;
 };
 
 // Holds `count` consecutive loopback ports found free, so tests never depend on which

@@ -1,27 +1,12 @@
+#include "tools/omt-receive/Interrupts.h"
 #include "tools/omt-receive/OmtReceiver.h"
 #include "tools/omt-receive/ReceiveOptions.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 using vamu::omt::receive::OmtReceiver;
-
-namespace {
-
-int s_interruptPipe[2] = {-1, -1};
-
-void onInterrupt(int)
-{
-    const char byte = 1;
-    // Only async-signal-safe work here; the event loop picks the byte up.
-    [[maybe_unused]] const ssize_t written = ::write(s_interruptPipe[1], &byte, 1);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -42,18 +27,8 @@ int main(int argc, char **argv)
     OmtReceiver receiver(*options, stdout);
     QObject::connect(&receiver, &OmtReceiver::finished, &app, &QCoreApplication::exit);
 
-    if (::pipe(s_interruptPipe) != 0) {
-        std::perror("omt-receive: pipe");
+    if (!vamu::omt::receive::finishOnInterrupt(&receiver, [&receiver] { receiver.finish(); }))
         return OmtReceiver::ExitUsage;
-    }
-    QSocketNotifier interruptNotifier(s_interruptPipe[0], QSocketNotifier::Read);
-    QObject::connect(&interruptNotifier, &QSocketNotifier::activated, &receiver, [&receiver] {
-        char byte;
-        [[maybe_unused]] const ssize_t read = ::read(s_interruptPipe[0], &byte, 1);
-        receiver.finish();
-    });
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
 
     receiver.start();
     return app.exec();

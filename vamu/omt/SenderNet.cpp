@@ -3,6 +3,7 @@
 #include "vamu/omt/OmtClock.h"
 #include "vamu/omt/OmtFrame.h"
 #include "vamu/omt/SenderCounters.h"
+#include "vamu/omt/SenderSockets.h"
 
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -10,13 +11,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace vamu::omt {
 
@@ -68,14 +62,14 @@ qint64 SenderNet::now() const
     return ticksSince(m_settings.startNs);
 }
 
-void SenderNet::backOffAccepting(int error)
+void SenderNet::backOffAccepting(const QString &why)
 {
     // The listening socket stays readable while the connection waits in the queue, so a
     // retry at once would spin for as long as the descriptors are used up.
     m_acceptNotifier->setEnabled(false);
     m_acceptBackOffMs = std::clamp(m_acceptBackOffMs * 2, kAcceptBackOffFirstMs, kAcceptBackOffMostMs);
     if (m_acceptBackOffMs == kAcceptBackOffFirstMs)
-        qWarning("OMT sender %s: cannot accept connections: %s", qUtf8Printable(m_settings.name), strerror(error));
+        qWarning("OMT sender %s: cannot accept connections: %s", qUtf8Printable(m_settings.name), qUtf8Printable(why));
     QTimer::singleShot(m_acceptBackOffMs, this, [this] {
         if (m_acceptNotifier)
             m_acceptNotifier->setEnabled(true);
@@ -130,29 +124,32 @@ void SenderNet::acceptPending()
 {
     if (!m_server)
         return;
-    const int listening = int(m_server->socketDescriptor());
+    const qintptr listening = m_server->socketDescriptor();
     for (int i = 0; i < kAcceptsPerWakeUp; ++i) {
-        const int descriptor = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (descriptor >= 0) {
+        const AcceptOutcome outcome = acceptConnection(listening);
+        switch (outcome.kind) {
+        case AcceptOutcome::Kind::Accepted:
             m_acceptBackOffMs = 0;
-            adopt(descriptor);
+            adopt(outcome.descriptor);
             continue;
+        case AcceptOutcome::Kind::Retry:
+            continue;
+        case AcceptOutcome::Kind::Failed:
+            backOffAccepting(outcome.why);
+            return;
+        case AcceptOutcome::Kind::QueueEmpty:
+            return;
         }
-        if (errno == EINTR || errno == ECONNABORTED)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            backOffAccepting(errno);
-        return;
     }
 }
 
-void SenderNet::adopt(int descriptor)
+void SenderNet::adopt(qintptr descriptor)
 {
     // Owned by the worker so that a socket whose deferred deletion is still pending when the
     // thread ends goes with the worker.
     auto *socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
-        ::close(descriptor);
+        closeDescriptor(descriptor);
         delete socket;
         return;
     }
@@ -288,10 +285,9 @@ void SenderNet::review()
 {
     const qint64 at = m_clock.elapsed();
     for (const auto &connection : m_connections) {
-        // What the system still holds for the peer, sent or not, is what it has not acknowledged.
-        int unacknowledged = 0;
-        if (::ioctl(int(connection->socket->socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0)
-            m_admission.acknowledged(connection->id, connection->handedToSystem - unacknowledged, at);
+        if (const std::optional<qint64> taken = acknowledgedBytes(connection->socket->socketDescriptor(),
+                                                                  connection->handedToSystem))
+            m_admission.acknowledged(connection->id, *taken, at);
     }
     for (const AdmissionPolicy::Due &due : m_admission.due(at)) {
         SenderConnection *connection = find(due.id);

@@ -60,11 +60,11 @@ signals:
 
 private:
     void acceptPending();
-    void adopt(int descriptor);
+    void adopt(qintptr descriptor);
     void carryOut(const AdmissionPolicy::Verdict &verdict, SenderConnection &connection);
     void refuse(SenderConnection &connection, const QString &why);
     void evict(SenderConnection &victim, const SenderConnection &newcomer);
-    void backOffAccepting(int error);
+    void backOffAccepting(const QString &why);
     void readFrom(QTcpSocket *socket);
     void drop(QTcpSocket *socket, const QString &reason);
     void log(QtMsgType type, const QString &text);
