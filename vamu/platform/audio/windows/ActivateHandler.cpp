@@ -49,7 +49,10 @@ HRESULT STDMETHODCALLTYPE ActivateHandler::QueryInterface(REFIID iid, void **obj
 {
     if (!object)
         return E_POINTER;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(IActivateAudioInterfaceCompletionHandler)) {
+    // IAgileObject has no methods of its own: answering it says the handler may be called
+    // from any apartment, which the free-threaded marshaler makes true.
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(IActivateAudioInterfaceCompletionHandler)
+        || iid == __uuidof(IAgileObject)) {
         *object = static_cast<IActivateAudioInterfaceCompletionHandler *>(this);
         AddRef();
         return S_OK;

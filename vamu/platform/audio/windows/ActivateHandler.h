@@ -12,6 +12,9 @@ namespace vamu::platform {
 // Told by Windows, on one of its own threads, when an asynchronous activation of an audio
 // client has finished. Agile (it aggregates the free-threaded marshaler) so Windows may
 // call it from any apartment; it only keeps the outcome and sets its event.
+// COM interfaces have no virtual destructor: the object ends itself in Release().
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class ActivateHandler final : public IActivateAudioInterfaceCompletionHandler
 {
 public:
@@ -39,5 +42,6 @@ private:
     HRESULT m_result = E_PENDING;
     IAudioClient *m_client = nullptr;
 };
+#pragma GCC diagnostic pop
 
 } // namespace vamu::platform
