@@ -1,14 +1,18 @@
 #include "sender/capture/CaptureLoader.h"
 
 #include "sender/capture/PatternCapture.h"
+#include "sender/capture/windows/DesktopCapture.h"
 
 namespace orva::sender {
 
 std::unique_ptr<CaptureSource> loadCaptureSource(bool testCardAsked, QSize testCardSize)
 {
-    qInfo("ORVA Riradi Dezuro: %s", testCardAsked ? "sending the test card as asked"
-                                                  : "no desktop capture in this build, sending the test card");
-    return std::make_unique<PatternCapture>(testCardSize);
+    if (testCardAsked) {
+        qInfo("ORVA Riradi Dezuro: sending the test card as asked");
+        return std::make_unique<PatternCapture>(testCardSize);
+    }
+    qInfo("ORVA Riradi Dezuro: capturing the Windows desktop");
+    return std::make_unique<DesktopCapture>();
 }
 
 } // namespace orva::sender

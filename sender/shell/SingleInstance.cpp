@@ -250,9 +250,8 @@ SingleInstance::Asked SingleInstance::ask(const QByteArray &request, QByteArray 
     }
     QString owner;
     if (!peerIsThisUser(socket, &owner)) {
-        *why = QStringLiteral("ORVA Riradi Dezuro is not running for this user (%1 is held by %2)")
-                   .arg(m_path)
-                   .arg(owner);
+        *why =
+            QStringLiteral("ORVA Riradi Dezuro is not running for this user (%1 is held by %2)").arg(m_path).arg(owner);
         return Asked::NotRunning;
     }
     socket.write(request);

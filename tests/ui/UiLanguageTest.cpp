@@ -196,7 +196,7 @@ TEST(UiLanguage, TranslationSourcesAreComplete)
             keys << m.context + QLatin1Char('|') + m.source;
         }
         EXPECT_EQ(keys.size(), messages.size()) << "a text appears twice";
-        EXPECT_EQ(keys.size(), 133);
+        EXPECT_EQ(keys.size(), 145);
         if (firstKeys.isEmpty())
             firstKeys = keys;
         EXPECT_EQ(keys, firstKeys) << "the languages hold different texts";

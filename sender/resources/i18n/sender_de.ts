@@ -487,6 +487,54 @@
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
         <translation>Für den Computerton wird PulseAudio oder PipeWire benötigt</translation>
     </message>
+    <message>
+        <source>프로세스 루프백을 시작할 수 없습니다 (%1, Windows 10 2004 이상 필요)</source>
+        <translation>Prozess-Loopback lässt sich nicht starten (%1, benötigt Windows 10 2004 oder neuer)</translation>
+    </message>
+    <message>
+        <source>Windows 오디오가 응답하지 않습니다</source>
+        <translation>Windows-Audio antwortet nicht</translation>
+    </message>
+    <message>
+        <source>프로세스 루프백 장치를 열 수 없습니다 (%1)</source>
+        <translation>Das Prozess-Loopback-Gerät lässt sich nicht öffnen (%1)</translation>
+    </message>
+    <message>
+        <source>Windows 오디오가 프로세스 루프백 장치를 열지 않습니다</source>
+        <translation>Windows-Audio öffnet das Prozess-Loopback-Gerät nicht</translation>
+    </message>
+    <message>
+        <source>기본 출력 장치를 열 수 없습니다 (%1)</source>
+        <translation>Das Standard-Ausgabegerät lässt sich nicht öffnen (%1)</translation>
+    </message>
+    <message>
+        <source>오디오 장치가 없어졌거나 바뀌었습니다</source>
+        <translation>das Audiogerät wurde entfernt oder gewechselt</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 서비스가 실행 중이 아닙니다</source>
+        <translation>der Windows-Audiodienst läuft nicht</translation>
+    </message>
+    <message>
+        <source>장치가 이 오디오 형식을 받지 않습니다</source>
+        <translation>das Gerät nimmt dieses Audioformat nicht an</translation>
+    </message>
+    <message>
+        <source>다른 프로그램이 장치를 혼자 쓰고 있습니다</source>
+        <translation>ein anderes Programm belegt das Gerät exklusiv</translation>
+    </message>
+    <message>
+        <source>출력 장치가 없습니다</source>
+        <translation>es gibt kein Ausgabegerät</translation>
+    </message>
+    <message>
+        <source>이 장치에서는 소리를 녹음할 수 없습니다</source>
+        <translation>von diesem Gerät lässt sich kein Ton aufnehmen</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 오류</source>
+        <translation>Windows-Audiofehler</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::PortalCapture</name>

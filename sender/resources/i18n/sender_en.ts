@@ -487,6 +487,54 @@
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
         <translation>Sending the computer's sound needs PulseAudio or PipeWire</translation>
     </message>
+    <message>
+        <source>프로세스 루프백을 시작할 수 없습니다 (%1, Windows 10 2004 이상 필요)</source>
+        <translation>Process loopback cannot start (%1, needs Windows 10 2004 or later)</translation>
+    </message>
+    <message>
+        <source>Windows 오디오가 응답하지 않습니다</source>
+        <translation>Windows audio does not answer</translation>
+    </message>
+    <message>
+        <source>프로세스 루프백 장치를 열 수 없습니다 (%1)</source>
+        <translation>The process-loopback device cannot be opened (%1)</translation>
+    </message>
+    <message>
+        <source>Windows 오디오가 프로세스 루프백 장치를 열지 않습니다</source>
+        <translation>Windows audio does not open the process-loopback device</translation>
+    </message>
+    <message>
+        <source>기본 출력 장치를 열 수 없습니다 (%1)</source>
+        <translation>The default output device cannot be opened (%1)</translation>
+    </message>
+    <message>
+        <source>오디오 장치가 없어졌거나 바뀌었습니다</source>
+        <translation>the audio device was removed or changed</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 서비스가 실행 중이 아닙니다</source>
+        <translation>the Windows audio service is not running</translation>
+    </message>
+    <message>
+        <source>장치가 이 오디오 형식을 받지 않습니다</source>
+        <translation>the device does not take this audio format</translation>
+    </message>
+    <message>
+        <source>다른 프로그램이 장치를 혼자 쓰고 있습니다</source>
+        <translation>another program is using the device exclusively</translation>
+    </message>
+    <message>
+        <source>출력 장치가 없습니다</source>
+        <translation>there is no output device</translation>
+    </message>
+    <message>
+        <source>이 장치에서는 소리를 녹음할 수 없습니다</source>
+        <translation>sound cannot be recorded from this device</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 오류</source>
+        <translation>Windows audio error</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::PortalCapture</name>

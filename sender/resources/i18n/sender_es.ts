@@ -487,6 +487,54 @@
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
         <translation>Para enviar el sonido del equipo se necesita PulseAudio o PipeWire</translation>
     </message>
+    <message>
+        <source>프로세스 루프백을 시작할 수 없습니다 (%1, Windows 10 2004 이상 필요)</source>
+        <translation>No se puede iniciar el loopback de procesos (%1, requiere Windows 10 2004 o posterior)</translation>
+    </message>
+    <message>
+        <source>Windows 오디오가 응답하지 않습니다</source>
+        <translation>El audio de Windows no responde</translation>
+    </message>
+    <message>
+        <source>프로세스 루프백 장치를 열 수 없습니다 (%1)</source>
+        <translation>No se puede abrir el dispositivo de loopback de procesos (%1)</translation>
+    </message>
+    <message>
+        <source>Windows 오디오가 프로세스 루프백 장치를 열지 않습니다</source>
+        <translation>El audio de Windows no abre el dispositivo de loopback de procesos</translation>
+    </message>
+    <message>
+        <source>기본 출력 장치를 열 수 없습니다 (%1)</source>
+        <translation>No se puede abrir el dispositivo de salida predeterminado (%1)</translation>
+    </message>
+    <message>
+        <source>오디오 장치가 없어졌거나 바뀌었습니다</source>
+        <translation>el dispositivo de audio se quitó o cambió</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 서비스가 실행 중이 아닙니다</source>
+        <translation>el servicio de audio de Windows no se está ejecutando</translation>
+    </message>
+    <message>
+        <source>장치가 이 오디오 형식을 받지 않습니다</source>
+        <translation>el dispositivo no acepta este formato de audio</translation>
+    </message>
+    <message>
+        <source>다른 프로그램이 장치를 혼자 쓰고 있습니다</source>
+        <translation>otro programa está usando el dispositivo en exclusiva</translation>
+    </message>
+    <message>
+        <source>출력 장치가 없습니다</source>
+        <translation>no hay ningún dispositivo de salida</translation>
+    </message>
+    <message>
+        <source>이 장치에서는 소리를 녹음할 수 없습니다</source>
+        <translation>no se puede grabar sonido de este dispositivo</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 오류</source>
+        <translation>error del audio de Windows</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::PortalCapture</name>

@@ -487,6 +487,54 @@
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
         <translation>Pour envoyer le son de l'ordinateur, PulseAudio ou PipeWire est nécessaire</translation>
     </message>
+    <message>
+        <source>프로세스 루프백을 시작할 수 없습니다 (%1, Windows 10 2004 이상 필요)</source>
+        <translation>Impossible de démarrer le loopback de processus (%1, Windows 10 2004 ou ultérieur requis)</translation>
+    </message>
+    <message>
+        <source>Windows 오디오가 응답하지 않습니다</source>
+        <translation>L’audio de Windows ne répond pas</translation>
+    </message>
+    <message>
+        <source>프로세스 루프백 장치를 열 수 없습니다 (%1)</source>
+        <translation>Impossible d’ouvrir le périphérique de loopback de processus (%1)</translation>
+    </message>
+    <message>
+        <source>Windows 오디오가 프로세스 루프백 장치를 열지 않습니다</source>
+        <translation>L’audio de Windows n’ouvre pas le périphérique de loopback de processus</translation>
+    </message>
+    <message>
+        <source>기본 출력 장치를 열 수 없습니다 (%1)</source>
+        <translation>Impossible d’ouvrir le périphérique de sortie par défaut (%1)</translation>
+    </message>
+    <message>
+        <source>오디오 장치가 없어졌거나 바뀌었습니다</source>
+        <translation>le périphérique audio a été retiré ou changé</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 서비스가 실행 중이 아닙니다</source>
+        <translation>le service audio de Windows n’est pas en cours d’exécution</translation>
+    </message>
+    <message>
+        <source>장치가 이 오디오 형식을 받지 않습니다</source>
+        <translation>le périphérique n’accepte pas ce format audio</translation>
+    </message>
+    <message>
+        <source>다른 프로그램이 장치를 혼자 쓰고 있습니다</source>
+        <translation>un autre programme utilise le périphérique en exclusivité</translation>
+    </message>
+    <message>
+        <source>출력 장치가 없습니다</source>
+        <translation>il n’y a aucun périphérique de sortie</translation>
+    </message>
+    <message>
+        <source>이 장치에서는 소리를 녹음할 수 없습니다</source>
+        <translation>impossible d’enregistrer le son de ce périphérique</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 오류</source>
+        <translation>erreur de l’audio de Windows</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::PortalCapture</name>

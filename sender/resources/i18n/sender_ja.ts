@@ -487,6 +487,54 @@
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
         <translation>システムの音声を送るには PulseAudio または PipeWire が必要です</translation>
     </message>
+    <message>
+        <source>프로세스 루프백을 시작할 수 없습니다 (%1, Windows 10 2004 이상 필요)</source>
+        <translation>プロセスループバックを開始できません (%1、Windows 10 2004 以降が必要)</translation>
+    </message>
+    <message>
+        <source>Windows 오디오가 응답하지 않습니다</source>
+        <translation>Windows オーディオが応答しません</translation>
+    </message>
+    <message>
+        <source>프로세스 루프백 장치를 열 수 없습니다 (%1)</source>
+        <translation>プロセスループバックデバイスを開けません (%1)</translation>
+    </message>
+    <message>
+        <source>Windows 오디오가 프로세스 루프백 장치를 열지 않습니다</source>
+        <translation>Windows オーディオがプロセスループバックデバイスを開きません</translation>
+    </message>
+    <message>
+        <source>기본 출력 장치를 열 수 없습니다 (%1)</source>
+        <translation>既定の出力デバイスを開けません (%1)</translation>
+    </message>
+    <message>
+        <source>오디오 장치가 없어졌거나 바뀌었습니다</source>
+        <translation>オーディオデバイスが取り外されたか変更されました</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 서비스가 실행 중이 아닙니다</source>
+        <translation>Windows オーディオサービスが実行されていません</translation>
+    </message>
+    <message>
+        <source>장치가 이 오디오 형식을 받지 않습니다</source>
+        <translation>デバイスがこのオーディオ形式を受け付けません</translation>
+    </message>
+    <message>
+        <source>다른 프로그램이 장치를 혼자 쓰고 있습니다</source>
+        <translation>別のプログラムがデバイスを占有しています</translation>
+    </message>
+    <message>
+        <source>출력 장치가 없습니다</source>
+        <translation>出力デバイスがありません</translation>
+    </message>
+    <message>
+        <source>이 장치에서는 소리를 녹음할 수 없습니다</source>
+        <translation>このデバイスからは音を録音できません</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 오류</source>
+        <translation>Windows オーディオのエラー</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::PortalCapture</name>

@@ -487,6 +487,54 @@
         <source>시스템 소리를 보내려면 PulseAudio 또는 PipeWire가 필요합니다</source>
         <translation>发送系统声音需要 PulseAudio 或 PipeWire</translation>
     </message>
+    <message>
+        <source>프로세스 루프백을 시작할 수 없습니다 (%1, Windows 10 2004 이상 필요)</source>
+        <translation>无法启动进程环回 (%1，需要 Windows 10 2004 或更高版本)</translation>
+    </message>
+    <message>
+        <source>Windows 오디오가 응답하지 않습니다</source>
+        <translation>Windows 音频没有响应</translation>
+    </message>
+    <message>
+        <source>프로세스 루프백 장치를 열 수 없습니다 (%1)</source>
+        <translation>无法打开进程环回设备 (%1)</translation>
+    </message>
+    <message>
+        <source>Windows 오디오가 프로세스 루프백 장치를 열지 않습니다</source>
+        <translation>Windows 音频未打开进程环回设备</translation>
+    </message>
+    <message>
+        <source>기본 출력 장치를 열 수 없습니다 (%1)</source>
+        <translation>无法打开默认输出设备 (%1)</translation>
+    </message>
+    <message>
+        <source>오디오 장치가 없어졌거나 바뀌었습니다</source>
+        <translation>音频设备已移除或已更换</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 서비스가 실행 중이 아닙니다</source>
+        <translation>Windows 音频服务未运行</translation>
+    </message>
+    <message>
+        <source>장치가 이 오디오 형식을 받지 않습니다</source>
+        <translation>设备不接受此音频格式</translation>
+    </message>
+    <message>
+        <source>다른 프로그램이 장치를 혼자 쓰고 있습니다</source>
+        <translation>另一个程序正在独占使用该设备</translation>
+    </message>
+    <message>
+        <source>출력 장치가 없습니다</source>
+        <translation>没有输出设备</translation>
+    </message>
+    <message>
+        <source>이 장치에서는 소리를 녹음할 수 없습니다</source>
+        <translation>无法从此设备录制声音</translation>
+    </message>
+    <message>
+        <source>Windows 오디오 오류</source>
+        <translation>Windows 音频错误</translation>
+    </message>
 </context>
 <context>
     <name>orva::sender::PortalCapture</name>
