@@ -38,6 +38,10 @@ CaptureDecision chooseCapture(const CaptureSessionFacts &facts);
 // Looks at the running application (after QApplication exists).
 CaptureSessionFacts gatherCaptureSessionFacts(bool testCardAsked);
 
+// Whether the source this session would get lets the desktop's own dialog choose what is
+// sent (the screen-cast portal), so that no target of ours names it.
+bool desktopChoosesTargets(bool testCardAsked);
+
 // The source the program runs with; logs the choice and its reason.
 std::unique_ptr<CaptureSource> loadCaptureSource(bool testCardAsked, QSize testCardSize);
 

@@ -21,6 +21,11 @@ CaptureSessionFacts gatherCaptureSessionFacts(bool testCardAsked)
     return facts;
 }
 
+bool desktopChoosesTargets(bool testCardAsked)
+{
+    return chooseCapture(gatherCaptureSessionFacts(testCardAsked)).choice == CaptureChoice::WaylandPortal;
+}
+
 std::unique_ptr<CaptureSource> loadCaptureSource(bool testCardAsked, QSize testCardSize)
 {
     const CaptureDecision decision = chooseCapture(gatherCaptureSessionFacts(testCardAsked));

@@ -5,6 +5,11 @@
 
 namespace orva::sender {
 
+bool desktopChoosesTargets(bool)
+{
+    return false;
+}
+
 std::unique_ptr<CaptureSource> loadCaptureSource(bool testCardAsked, QSize testCardSize)
 {
     if (testCardAsked) {

@@ -157,9 +157,7 @@ int runSender(int argc, char **argv)
     CaptureTargetLists lists;
     // Through the screen-sharing portal the desktop's dialog chooses the screen or window.
     if (*command == TerminalCommand::ListTargets || parser.isSet(QLatin1String(option::kTarget)))
-        lists.desktopChooses =
-            chooseCapture(gatherCaptureSessionFacts(parser.isSet(QLatin1String(option::kFakeCapture)))).choice
-            == CaptureChoice::WaylandPortal;
+        lists.desktopChooses = desktopChoosesTargets(parser.isSet(QLatin1String(option::kFakeCapture)));
     // Every value is checked before anything is stored or started.
     const std::optional<RunChoices> choices = runChoicesFromOptions(parser, lists, &refusal);
     if (!choices)

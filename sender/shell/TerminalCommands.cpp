@@ -1,10 +1,10 @@
 #include "sender/shell/TerminalCommands.h"
 
 #include "sender/capture/PatternCapture.h"
-#include "sender/capture/x11/XcbConnection.h"
 #include "sender/core/SenderCore.h"
 #include "sender/shell/CommandLine.h"
 #include "sender/shell/LinkSetup.h"
+#include "sender/shell/ScreenReach.h"
 #include "sender/shell/SingleInstance.h"
 #include "sender/shell/TargetListing.h"
 #include "sender/shell/TerminalPairing.h"
@@ -199,16 +199,10 @@ std::optional<int> refuseWithoutScreen(TerminalCommand command, const QCommandLi
                                || (command == TerminalCommand::Save && isSet(parser, option::kTarget));
     if (!checksTargets || qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return std::nullopt;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        printLine(stderr, QStringLiteral("no screen can be reached: neither DISPLAY nor WAYLAND_DISPLAY is set"));
+    const QString reason = unreachableScreenReason();
+    if (!reason.isEmpty()) {
+        printLine(stderr, QStringLiteral("no screen can be reached: %1").arg(reason));
         return kExitRefused;
-    }
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        QString reason;
-        if (!x11::XcbConnection::open(&reason)) {
-            printLine(stderr, QStringLiteral("no screen can be reached: %1").arg(reason));
-            return kExitRefused;
-        }
     }
     return std::nullopt;
 }
