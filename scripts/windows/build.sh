@@ -97,6 +97,11 @@ write_dist() {
         done < <("$triplet-objdump" -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p')
     done
 
+    # Symbols and debug sections are for a debugger on the build machine (build-windows/bin keeps
+    # them); the libstdc++ DLL alone carries 17 MB of them.
+    find "$dist" -name '*.dll' -exec "$triplet-strip" --strip-unneeded {} + || die "strip failed"
+    find "$dist" -name '*.exe' -exec "$triplet-strip" --strip-all {} + || die "strip failed"
+
     printf '[Paths]\nPlugins = plugins\nTranslations = translations\n' > "$dist/qt.conf"
     copy_qt_translations "$dist/translations"
 }

@@ -77,7 +77,9 @@ unit_tests() {
 check_version() {
     local out expected
     expected=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-    if out=$("$wine64" "$dist/orva-riradi-dezuro.exe" --version 2>&1) && [[ $out == *"$expected"* ]]; then
+    # Qt's command-line parser answers in a message box when a GUI program has no console (as when
+    # started from the Explorer); here the answer goes to the terminal.
+    if out=$(QT_COMMAND_LINE_PARSER_NO_GUI_MESSAGE_BOXES=1 "$wine64" "$dist/orva-riradi-dezuro.exe" --version 2>&1) && [[ $out == *"$expected"* ]]; then
         pass "orva-riradi-dezuro.exe --version: $out"
     else
         fail "orva-riradi-dezuro.exe --version (expected $expected): $out"
