@@ -4,7 +4,8 @@
 #   build-windows/dist/   orva-riradi-dezuro.exe, vmxtool.exe, omt-receive.exe, the DLLs they load,
 #                         Qt's plugins (platform, TLS, style), qt.conf and Qt's translations
 #   build-windows/orva-riradi-dezuro-VERSION-windows-x86_64.zip   the same folder as a zip
-# The cross Qt and libraries come from scripts/windows/build-qt.sh (built first when missing).
+# The cross Qt and libraries come from scripts/windows/build-qt.sh (built first when missing or
+# out of date).
 # Environment: BUILD_WINDOWS_DIR (default build-windows), ORVA_WINDOWS_CACHE (see build-qt.sh).
 set -euo pipefail
 
@@ -18,10 +19,9 @@ main() {
     local build=${BUILD_WINDOWS_DIR:-$repo/build-windows}
     local dist=$build/dist
 
-    if ! bash "$here/build-qt.sh" --check; then
-        log "the cross Qt in $prefix is missing or out of date: building it first"
-        bash "$here/build-qt.sh"
-    fi
+    # Installs what packages.txt lists, and builds the parts of the cross prefix that are missing
+    # or out of date (only checks when they are current).
+    bash "$here/build-qt.sh" || die "the cross Qt could not be built"
 
     local start=$SECONDS
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \

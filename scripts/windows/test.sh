@@ -153,6 +153,7 @@ EOF
 
 main() {
     [[ -d $dist ]] || die "$dist not found: run scripts/windows/build.sh first"
+    bash "$here/build-qt.sh" --packages || die "the packages of scripts/windows/packages.txt are missing"
     [[ -x $wine64 ]] || die "wine64 is not installed (scripts/windows/packages.txt)"
     work=$(mktemp -d /tmp/orva-windows-test.XXXXXX)
     trap cleanup EXIT
