@@ -90,7 +90,7 @@ check_codec() {
     local cpu out
     for cpu in scalar sse4.1 avx2; do
         if out=$("$wine64" "$dist/vmxtool.exe" bench --size 640x360 --frames 5 --cpu "$cpu" 2>&1); then
-            pass "vmxtool.exe bench --cpu $cpu: $(tr '\n' ' ' <<<"$out")"
+            pass "vmxtool.exe bench --cpu $cpu: $(head -n1 <<<"$out"); encode $(sed -n 's/^encode *//p' <<<"$out"), decode $(sed -n 's/^decode *//p' <<<"$out")"
         elif [[ $cpu == avx2 && $out == *"no avx2"* ]] && ! grep -q avx2 /proc/cpuinfo; then
             log "vmxtool.exe bench --cpu avx2: this CPU has no AVX2"
         else
