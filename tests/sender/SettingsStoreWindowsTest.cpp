@@ -32,7 +32,10 @@ public:
         QCoreApplication::setApplicationName(m_application);
     }
 
-    std::wstring subKey() const { return (QStringLiteral("Software\\") + m_testOrganization + "\\RiradiDezuro").toStdWString(); }
+    std::wstring subKey() const
+    {
+        return (QStringLiteral("Software\\") + m_testOrganization + "\\RiradiDezuro").toStdWString();
+    }
 
 private:
     QString m_organization;

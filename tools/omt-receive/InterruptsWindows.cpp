@@ -20,7 +20,8 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
     if (QObject *context = s_context.data())
-        QMetaObject::invokeMethod(context, [] { s_finish(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [] { s_finish(); }, Qt::QueuedConnection);
     return TRUE;
 }
 
