@@ -43,7 +43,7 @@ install_packages() {
     ((EUID == 0)) || die "missing packages (${missing[*]}); run as root or install them"
     log "installing ${missing[*]}"
     # A daemon package must not start a service on this machine while it is installed.
-    local own_policy=
+    local own_policy=''
     if [[ ! -e /usr/sbin/policy-rc.d ]]; then
         printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
         chmod 755 /usr/sbin/policy-rc.d

@@ -78,7 +78,7 @@ write_dist() {
             local key=${dll,,}
             [[ -n ${seen[$key]:-} ]] && continue
             seen[$key]=1
-            local found= dir
+            local found='' dir
             for dir in "${search[@]}"; do
                 if [[ -f $dir/$dll ]]; then
                     found=$dir/$dll
