@@ -14,6 +14,7 @@
 # and reused otherwise; a rebuilt qtbase rebuilds everything after it.
 #   scripts/windows/build-qt.sh            build what is missing or out of date
 #   scripts/windows/build-qt.sh --check    exit 0 when the prefix is complete and current, else 1
+#   scripts/windows/build-qt.sh --packages only install scripts/windows/packages.txt
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -42,7 +43,7 @@ install_packages() {
     ((EUID == 0)) || die "missing packages (${missing[*]}); run as root or install them"
     log "installing ${missing[*]}"
     # A daemon package must not start a service on this machine while it is installed.
-    local own_policy=
+    local own_policy=''
     if [[ ! -e /usr/sbin/policy-rc.d ]]; then
         printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
         chmod 755 /usr/sbin/policy-rc.d
@@ -207,6 +208,7 @@ main() {
     fi
 
     install_packages
+    [[ ${1:-} == --packages ]] && return 0
     [[ -f $toolchain_source ]] || die "toolchain file $toolchain_source not found"
     mkdir -p "$cache/src" "$cache/build"
     local total_start=$SECONDS

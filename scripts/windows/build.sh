@@ -4,7 +4,8 @@
 #   build-windows/dist/   orva-riradi-dezuro.exe, vmxtool.exe, omt-receive.exe, the DLLs they load,
 #                         Qt's plugins (platform, TLS, style), qt.conf and Qt's translations
 #   build-windows/orva-riradi-dezuro-VERSION-windows-x86_64.zip   the same folder as a zip
-# The cross Qt and libraries come from scripts/windows/build-qt.sh (built first when missing).
+# The cross Qt and libraries come from scripts/windows/build-qt.sh (built first when missing or
+# out of date).
 # Environment: BUILD_WINDOWS_DIR (default build-windows), ORVA_WINDOWS_CACHE (see build-qt.sh).
 set -euo pipefail
 
@@ -18,10 +19,9 @@ main() {
     local build=${BUILD_WINDOWS_DIR:-$repo/build-windows}
     local dist=$build/dist
 
-    if ! bash "$here/build-qt.sh" --check; then
-        log "the cross Qt in $prefix is missing or out of date: building it first"
-        bash "$here/build-qt.sh"
-    fi
+    # Installs what packages.txt lists, and builds the parts of the cross prefix that are missing
+    # or out of date (only checks when they are current).
+    bash "$here/build-qt.sh" || die "the cross Qt could not be built"
 
     local start=$SECONDS
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -78,7 +78,7 @@ write_dist() {
             local key=${dll,,}
             [[ -n ${seen[$key]:-} ]] && continue
             seen[$key]=1
-            local found= dir
+            local found='' dir
             for dir in "${search[@]}"; do
                 if [[ -f $dir/$dll ]]; then
                     found=$dir/$dll
@@ -96,6 +96,11 @@ write_dist() {
             pending+=("$dist/$dll")
         done < <("$triplet-objdump" -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p')
     done
+
+    # Symbols and debug sections are for a debugger on the build machine (build-windows/bin keeps
+    # them); the libstdc++ DLL alone carries 17 MB of them.
+    find "$dist" -name '*.dll' -exec "$triplet-strip" --strip-unneeded {} + || die "strip failed"
+    find "$dist" -name '*.exe' -exec "$triplet-strip" --strip-all {} + || die "strip failed"
 
     printf '[Paths]\nPlugins = plugins\nTranslations = translations\n' > "$dist/qt.conf"
     copy_qt_translations "$dist/translations"

@@ -77,7 +77,9 @@ unit_tests() {
 check_version() {
     local out expected
     expected=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-    if out=$("$wine64" "$dist/orva-riradi-dezuro.exe" --version 2>&1) && [[ $out == *"$expected"* ]]; then
+    # Qt's command-line parser answers in a message box when a GUI program has no console (as when
+    # started from the Explorer); here the answer goes to the terminal.
+    if out=$(QT_COMMAND_LINE_PARSER_NO_GUI_MESSAGE_BOXES=1 "$wine64" "$dist/orva-riradi-dezuro.exe" --version 2>&1) && [[ $out == *"$expected"* ]]; then
         pass "orva-riradi-dezuro.exe --version: $out"
     else
         fail "orva-riradi-dezuro.exe --version (expected $expected): $out"
@@ -88,7 +90,7 @@ check_codec() {
     local cpu out
     for cpu in scalar sse4.1 avx2; do
         if out=$("$wine64" "$dist/vmxtool.exe" bench --size 640x360 --frames 5 --cpu "$cpu" 2>&1); then
-            pass "vmxtool.exe bench --cpu $cpu: $(tr '\n' ' ' <<<"$out")"
+            pass "vmxtool.exe bench --cpu $cpu: $(head -n1 <<<"$out"); encode $(sed -n 's/^encode *//p' <<<"$out"), decode $(sed -n 's/^decode *//p' <<<"$out")"
         elif [[ $cpu == avx2 && $out == *"no avx2"* ]] && ! grep -q avx2 /proc/cpuinfo; then
             log "vmxtool.exe bench --cpu avx2: this CPU has no AVX2"
         else
@@ -151,6 +153,7 @@ EOF
 
 main() {
     [[ -d $dist ]] || die "$dist not found: run scripts/windows/build.sh first"
+    bash "$here/build-qt.sh" --packages || die "the packages of scripts/windows/packages.txt are missing"
     [[ -x $wine64 ]] || die "wine64 is not installed (scripts/windows/packages.txt)"
     work=$(mktemp -d /tmp/orva-windows-test.XXXXXX)
     trap cleanup EXIT
