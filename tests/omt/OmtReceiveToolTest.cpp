@@ -184,10 +184,11 @@ TEST_F(OmtReceiveToolTest, ReportsSound)
 
 TEST_F(OmtReceiveToolTest, FailsWhenItCannotConnectOrNothingArrives)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 unusedPort = closed.serverPort();
-    closed.close();
+    // A port bound but never listened on refuses every connection, and, held for the whole
+    // run, cannot be taken by a listener of another test meanwhile.
+    QTcpSocket refusing;
+    ASSERT_TRUE(refusing.bind(QHostAddress::LocalHost, 0));
+    const quint16 unusedPort = refusing.localPort();
     ToolRun result = run(
         {QStringLiteral("127.0.0.1:%1").arg(unusedPort), QStringLiteral("--seconds"), QStringLiteral("2")});
     EXPECT_EQ(result.exitCode, 1);
