@@ -32,11 +32,13 @@ die() { log "error: $*"; exit 1; }
 pass() { passed=$((passed + 1)); log "PASS $*"; }
 fail() { failed=$((failed + 1)); log "FAIL $*"; }
 
+# Every step runs whatever the one before it gave (a program that already ended, no Wine server).
 cleanup() {
-    [[ -n $sender_pid ]] && kill "$sender_pid" 2>/dev/null
-    [[ -n $work ]] && WINEPREFIX=$work/wine "$wineserver" -k 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    [[ -n $work ]] && rm -rf "$work"
+    set +e
+    if [[ -n $sender_pid ]]; then kill "$sender_pid" 2>/dev/null; fi
+    if [[ -n $work ]]; then WINEPREFIX=$work/wine "$wineserver" -k 2>/dev/null; fi
+    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null; fi
+    if [[ -n $work ]]; then rm -rf "$work"; fi
     return 0
 }
 
