@@ -90,7 +90,7 @@ check_version() {
         sleep 1
         waited=$((waited + 1))
     done
-    kill "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     local text
     text=$(sed -n -e 's/.*MSGBOX_OnInit L"\(.*\)"$/\1/p' "$log" | sed 's/\\n$//')
@@ -147,7 +147,7 @@ check_sending() {
     else
         fail "omt-receive (Linux) from the Windows sender: $(cat "$work/receive.err") $(tail -n1 "$work/receive.json")"
     fi
-    kill "$sender_pid" 2>/dev/null
+    kill "$sender_pid" 2>/dev/null || true
     wait "$sender_pid" 2>/dev/null || true
     sender_pid=
 }
