@@ -32,11 +32,13 @@ die() { log "error: $*"; exit 1; }
 pass() { passed=$((passed + 1)); log "PASS $*"; }
 fail() { failed=$((failed + 1)); log "FAIL $*"; }
 
+# Every step runs whatever the one before it gave (a program that already ended, no Wine server).
 cleanup() {
-    [[ -n $sender_pid ]] && kill "$sender_pid" 2>/dev/null
-    [[ -n $work ]] && WINEPREFIX=$work/wine "$wineserver" -k 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    [[ -n $work ]] && rm -rf "$work"
+    set +e
+    if [[ -n $sender_pid ]]; then kill "$sender_pid" 2>/dev/null; fi
+    if [[ -n $work ]]; then WINEPREFIX=$work/wine "$wineserver" -k 2>/dev/null; fi
+    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null; fi
+    if [[ -n $work ]]; then rm -rf "$work"; fi
     return 0
 }
 
@@ -75,14 +77,28 @@ unit_tests() {
 }
 
 check_version() {
-    local out expected
+    local expected
     expected=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-    # Qt's command-line parser answers in a message box when a GUI program has no console (as when
-    # started from the Explorer); here the answer goes to the terminal.
-    if out=$(QT_COMMAND_LINE_PARSER_NO_GUI_MESSAGE_BOXES=1 "$wine64" "$dist/orva-riradi-dezuro.exe" --version 2>&1) && [[ $out == *"$expected"* ]]; then
-        pass "orva-riradi-dezuro.exe --version: $out"
+    # Qt's command-line parser answers in a message box when the program has no console window of
+    # its own or of its parent (on Windows: started from the Explorer or a shortcut). A program
+    # started by Wine from a Unix shell has neither, so the box is what appears here: its text is
+    # read from Wine's message-box trace, and the box is then closed by ending the program.
+    local log=$work/version.log
+    WINEDEBUG=trace+msgbox "$wine64" "$dist/orva-riradi-dezuro.exe" --version >"$log" 2>&1 &
+    local pid=$! waited=0
+    while kill -0 "$pid" 2>/dev/null && ! grep -q 'MSGBOX_OnInit' "$log" && ((waited < 120)); do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    local text
+    text=$(sed -n -e 's/.*MSGBOX_OnInit L"\(.*\)"$/\1/p' "$log" | sed 's/\\n$//')
+    [[ -n $text ]] || text=$(grep -v ':trace:\|:fixme:\|:err:\|:warn:' "$log" | head -n1)
+    if [[ $text == *"$expected"* ]]; then
+        pass "orva-riradi-dezuro.exe --version: \"$text\""
     else
-        fail "orva-riradi-dezuro.exe --version (expected $expected): $out"
+        fail "orva-riradi-dezuro.exe --version (expected $expected): $(tail -n 3 "$log")"
     fi
 }
 
@@ -131,7 +147,7 @@ check_sending() {
     else
         fail "omt-receive (Linux) from the Windows sender: $(cat "$work/receive.err") $(tail -n1 "$work/receive.json")"
     fi
-    kill "$sender_pid" 2>/dev/null
+    kill "$sender_pid" 2>/dev/null || true
     wait "$sender_pid" 2>/dev/null || true
     sender_pid=
 }
