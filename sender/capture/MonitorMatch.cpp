@@ -24,4 +24,12 @@ std::optional<qsizetype> findTargetMonitor(const CaptureTarget &target, const QL
     return namedAtIndex ? namedAtIndex : named;
 }
 
+std::optional<qsizetype> findTargetDisplay(const CaptureTarget &target, const QList<DisplayInfo> &displays)
+{
+    QList<MonitorSeen> shown;
+    for (const DisplayInfo &display : displays)
+        shown.append(MonitorSeen{display.name, display.geometry});
+    return findTargetMonitor(target, shown);
+}
+
 } // namespace orva::sender

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sender/capture/CaptureLists.h"
 #include "sender/capture/CaptureTypes.h"
 
 #include <QList>
@@ -23,5 +24,7 @@ struct MonitorSeen
 // name: an index now naming another monitor is never taken for it. A target stored before
 // monitors were remembered takes the entry at its index.
 std::optional<qsizetype> findTargetMonitor(const CaptureTarget &target, const QList<MonitorSeen> &monitors);
+// The same over the application's list of displays.
+std::optional<qsizetype> findTargetDisplay(const CaptureTarget &target, const QList<DisplayInfo> &displays);
 
 } // namespace orva::sender

@@ -165,7 +165,7 @@ void QtCapture::Worker::lose(StillCause cause, const QString &note)
 {
     m_lost = true;
     m_still = true;
-    m_owner.setStill(cause, note);
+    m_owner.m_report.setStill(cause, note);
 }
 
 QtCapture::Worker::Events QtCapture::Worker::drainEvents()
@@ -206,7 +206,7 @@ void QtCapture::Worker::followMonitor()
             place = monitors->at(*index).rect;
             if (m_grab.target.monitorGeometry != *place) {
                 m_grab.target.monitorGeometry = *place;
-                m_owner.setFollowed(m_grab.target);
+                m_owner.m_report.setFollowed(m_grab.target);
             }
         }
     } else {
@@ -254,7 +254,7 @@ void QtCapture::Worker::followTitle()
     if (title == m_grab.target.window || !isListedWindowTitle(title))
         return;
     m_grab.target.window = title;
-    m_owner.setFollowed(m_grab.target);
+    m_owner.m_report.setFollowed(m_grab.target);
 }
 
 void QtCapture::Worker::run()
@@ -342,7 +342,7 @@ void QtCapture::Worker::grabOnce()
     m_grab.onFrame(CapturedFrame{image, capture::monotonicNs()});
     if (m_still) {
         m_still = false;
-        m_owner.clearStill();
+        m_owner.m_report.clearStill();
     }
 }
 
@@ -363,64 +363,12 @@ void QtCapture::setFrameDemand(std::function<bool()> wanted)
     m_wanted = std::move(wanted);
 }
 
-QString QtCapture::note() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_note;
-}
-
 QString QtCapture::soundNote() const
 {
     if (!m_soundNote.isEmpty())
         return m_soundNote;
     // The sound server going away while sending shows too.
     return m_loopback ? m_loopback->note() : QString();
-}
-
-bool QtCapture::pictureIsStill() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_still;
-}
-
-StillCause QtCapture::stillCause() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_stillCause;
-}
-
-std::optional<CaptureTarget> QtCapture::followedTarget() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_followed;
-}
-
-void QtCapture::setNote(const QString &text)
-{
-    std::lock_guard lock(m_mutex);
-    m_note = text;
-}
-
-void QtCapture::setStill(StillCause cause, const QString &note)
-{
-    std::lock_guard lock(m_mutex);
-    m_still = true;
-    m_stillCause = cause;
-    m_note = note;
-}
-
-void QtCapture::clearStill()
-{
-    // The problem that made the still is over once pictures come again.
-    std::lock_guard lock(m_mutex);
-    m_still = false;
-    m_note.clear();
-}
-
-void QtCapture::setFollowed(const CaptureTarget &target)
-{
-    std::lock_guard lock(m_mutex);
-    m_followed = target;
 }
 
 bool QtCapture::resolve(const CaptureTarget &target, Grab *grab, QString *error) const
@@ -458,10 +406,7 @@ bool QtCapture::resolveDisplay(const CaptureTarget &target, Grab *grab, QString 
         return false;
     };
     const QList<DisplayInfo> displays = listDisplays();
-    QList<MonitorSeen> shown;
-    for (const DisplayInfo &display : displays)
-        shown.append(MonitorSeen{display.name, display.geometry});
-    const std::optional<qsizetype> index = findTargetMonitor(target, shown);
+    const std::optional<qsizetype> index = findTargetDisplay(target, displays);
     if (!index)
         return notFound();
     const std::optional<x11::DisplayArea> area = x11::displayArea(*grab->connection, int(*index));
@@ -501,14 +446,11 @@ bool QtCapture::start(const CaptureTarget &target, int fps, bool audio, FrameCal
     {
         std::lock_guard lock(m_mutex);
         m_stopRequested = false;
-        // A new start begins without the last run's problem.
-        m_note.clear();
-        m_still = false;
-        m_followed.reset();
-        // A target that did not remember its monitor does from now on.
-        if (grab.target.monitor != target.monitor || grab.target.monitorGeometry != target.monitorGeometry)
-            m_followed = grab.target;
     }
+    // A new start begins without the last run's problem; a target that did not remember its
+    // monitor does from now on.
+    const bool learnt = grab.target.monitor != target.monitor || grab.target.monitorGeometry != target.monitorGeometry;
+    m_report.restart(learnt ? std::optional<CaptureTarget>(grab.target) : std::nullopt);
     m_worker = std::thread(&QtCapture::run, this, std::move(grab));
     if (audio)
         startSound(std::move(onAudio));
@@ -536,8 +478,7 @@ void QtCapture::stop()
     m_wake.notify_all();
     if (m_worker.joinable())
         m_worker.join();
-    std::lock_guard lock(m_mutex);
-    m_still = false;
+    m_report.stopped();
 }
 
 bool QtCapture::waitUntil(qint64 deadlineNs)

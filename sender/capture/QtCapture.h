@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sender/capture/CaptureReport.h"
 #include "sender/capture/CaptureSource.h"
 
 #include <QRect>
@@ -38,11 +39,11 @@ public:
     bool start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame, AudioCallback onAudio,
                QString *error) override;
     void stop() override;
-    QString note() const override;
+    QString note() const override { return m_report.note(); }
     QString soundNote() const override;
-    bool pictureIsStill() const override;
-    StillCause stillCause() const override;
-    std::optional<CaptureTarget> followedTarget() const override;
+    bool pictureIsStill() const override { return m_report.pictureIsStill(); }
+    StillCause stillCause() const override { return m_report.stillCause(); }
+    std::optional<CaptureTarget> followedTarget() const override { return m_report.followedTarget(); }
     bool capturesScreen() const override;
     void setFrameDemand(std::function<bool()> wanted) override;
 
@@ -69,23 +70,15 @@ private:
     void startSound(AudioCallback onAudio);
     void run(Grab grab);
     bool waitUntil(qint64 deadlineNs);
-    void setNote(const QString &text);
-    // From the worker: what was chosen went out of sight (the note says so), or came back.
-    void setStill(StillCause cause, const QString &note);
-    void clearStill();
-    void setFollowed(const CaptureTarget &target);
 
     std::function<bool()> m_wanted;
     std::unique_ptr<vamu::platform::LoopbackCapture> m_loopback;
     QString m_soundNote; // why m_loopback could not start
     std::thread m_worker;
-    mutable std::mutex m_mutex; // guards the stop flag's wake-up and the note
+    mutable std::mutex m_mutex; // guards the stop flag's wake-up
     std::condition_variable m_wake;
     bool m_stopRequested = false;
-    QString m_note;
-    bool m_still = false;
-    StillCause m_stillCause = StillCause::SourceLost;
-    std::optional<CaptureTarget> m_followed;
+    CaptureReport m_report;
 };
 
 } // namespace orva::sender

@@ -90,7 +90,7 @@ void DesktopCapture::Worker::lose(StillCause cause, const QString &note)
     m_still = true;
     m_duplication.reset();
     m_clean = QImage();
-    m_owner.setStill(cause, note);
+    m_owner.m_report.setStill(cause, note);
 }
 
 // Where the target's monitor is now: moved or resized it is followed, gone it is not
@@ -114,7 +114,7 @@ void DesktopCapture::Worker::followMonitor()
         return;
     if (place != m_plan.target.monitorGeometry) {
         m_plan.target.monitorGeometry = place;
-        m_owner.setFollowed(m_plan.target);
+        m_owner.m_report.setFollowed(m_plan.target);
     }
     if (place != m_plan.area) {
         m_plan.area = place;
@@ -144,7 +144,7 @@ void DesktopCapture::Worker::followWindow()
     if (title == m_plan.target.window || !isListedWindowTitle(title))
         return;
     m_plan.target.window = title;
-    m_owner.setFollowed(m_plan.target);
+    m_owner.m_report.setFollowed(m_plan.target);
 }
 
 QImage DesktopCapture::Worker::grabDisplay(bool *fresh)
@@ -199,7 +199,7 @@ QImage DesktopCapture::Worker::grabDisplay(bool *fresh)
     QString problem;
     QImage picture = m_gdi.grabDesktop(m_plan.area, &problem);
     if (picture.isNull() && problem != m_grabProblem)
-        m_owner.setNote(problem);
+        m_owner.m_report.setNote(problem);
     m_grabProblem = picture.isNull() ? problem : QString();
     return picture;
 }
@@ -217,7 +217,7 @@ QImage DesktopCapture::Worker::grabWindow(QPoint *origin)
     QRect place;
     QImage picture = m_gdi.grabWindow(m_plan.window, &place, &problem);
     if (picture.isNull() && problem != m_grabProblem)
-        m_owner.setNote(problem);
+        m_owner.m_report.setNote(problem);
     m_grabProblem = picture.isNull() ? problem : QString();
     *origin = place.topLeft();
     return picture;
@@ -229,7 +229,7 @@ void DesktopCapture::Worker::deliver(QImage picture, QPoint origin)
     m_plan.onFrame(CapturedFrame{picture, capture::monotonicNs()});
     if (m_still) {
         m_still = false;
-        m_owner.clearStill();
+        m_owner.m_report.clearStill();
     }
 }
 
@@ -290,64 +290,12 @@ void DesktopCapture::setFrameDemand(std::function<bool()> wanted)
     m_wanted = std::move(wanted);
 }
 
-QString DesktopCapture::note() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_note;
-}
-
 QString DesktopCapture::soundNote() const
 {
     if (!m_soundNote.isEmpty())
         return m_soundNote;
     // The audio device going away while sending shows too.
     return m_loopback ? m_loopback->note() : QString();
-}
-
-bool DesktopCapture::pictureIsStill() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_still;
-}
-
-StillCause DesktopCapture::stillCause() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_stillCause;
-}
-
-std::optional<CaptureTarget> DesktopCapture::followedTarget() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_followed;
-}
-
-void DesktopCapture::setNote(const QString &text)
-{
-    std::lock_guard lock(m_mutex);
-    m_note = text;
-}
-
-void DesktopCapture::setStill(StillCause cause, const QString &note)
-{
-    std::lock_guard lock(m_mutex);
-    m_still = true;
-    m_stillCause = cause;
-    m_note = note;
-}
-
-void DesktopCapture::clearStill()
-{
-    // The problem that made the still is over once pictures come again.
-    std::lock_guard lock(m_mutex);
-    m_still = false;
-    m_note.clear();
-}
-
-void DesktopCapture::setFollowed(const CaptureTarget &target)
-{
-    std::lock_guard lock(m_mutex);
-    m_followed = target;
 }
 
 bool DesktopCapture::resolve(const CaptureTarget &target, Plan *plan, QString *error) const
@@ -372,10 +320,7 @@ bool DesktopCapture::resolve(const CaptureTarget &target, Plan *plan, QString *e
     // The display by the monitor it remembers, wherever that now is in the list; a target
     // stored before monitors were remembered by its index, and from then on by that monitor.
     const QList<DisplayInfo> displays = listDisplays();
-    QList<MonitorSeen> shown;
-    for (const DisplayInfo &display : displays)
-        shown.append(MonitorSeen{display.name, display.geometry});
-    const std::optional<qsizetype> index = findTargetMonitor(target, shown);
+    const std::optional<qsizetype> index = findTargetDisplay(target, displays);
     if (!index)
         return notFound();
     plan->target.monitor = displays.at(*index).name;
@@ -418,16 +363,10 @@ bool DesktopCapture::start(const CaptureTarget &target, int fps, bool audio, Fra
     plan.fps = std::clamp(fps, 1, 240);
     plan.onFrame = std::move(onFrame);
     plan.wanted = m_wanted;
-    {
-        std::lock_guard lock(m_mutex);
-        // A new start begins without the last run's problem.
-        m_note.clear();
-        m_still = false;
-        m_followed.reset();
-        // A target that did not remember its monitor does from now on.
-        if (plan.target.monitor != target.monitor || plan.target.monitorGeometry != target.monitorGeometry)
-            m_followed = plan.target;
-    }
+    // A new start begins without the last run's problem; a target that did not remember its
+    // monitor does from now on.
+    const bool learnt = plan.target.monitor != target.monitor || plan.target.monitorGeometry != target.monitorGeometry;
+    m_report.restart(learnt ? std::optional<CaptureTarget>(plan.target) : std::nullopt);
     m_worker = std::thread(&DesktopCapture::run, this, std::move(plan));
     if (audio) {
         QString problem;
@@ -457,8 +396,7 @@ void DesktopCapture::stop()
     if (m_stopEvent)
         CloseHandle(static_cast<HANDLE>(m_stopEvent));
     m_stopEvent = nullptr;
-    std::lock_guard lock(m_mutex);
-    m_still = false;
+    m_report.stopped();
 }
 
 bool DesktopCapture::waitUntil(qint64 deadlineNs)

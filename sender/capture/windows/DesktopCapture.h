@@ -1,11 +1,11 @@
 #pragma once
 
+#include "sender/capture/CaptureReport.h"
 #include "sender/capture/CaptureSource.h"
 
 #include <QRect>
 
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace vamu::platform {
@@ -29,11 +29,11 @@ public:
     bool start(const CaptureTarget &target, int fps, bool audio, FrameCallback onFrame, AudioCallback onAudio,
                QString *error) override;
     void stop() override;
-    QString note() const override;
+    QString note() const override { return m_report.note(); }
     QString soundNote() const override;
-    bool pictureIsStill() const override;
-    StillCause stillCause() const override;
-    std::optional<CaptureTarget> followedTarget() const override;
+    bool pictureIsStill() const override { return m_report.pictureIsStill(); }
+    StillCause stillCause() const override { return m_report.stillCause(); }
+    std::optional<CaptureTarget> followedTarget() const override { return m_report.followedTarget(); }
     bool capturesScreen() const override;
     void setFrameDemand(std::function<bool()> wanted) override;
 
@@ -52,10 +52,6 @@ private:
     void run(Plan plan);
     // Waits until `deadlineNs` on the capture clock; false once stop() asks to end.
     bool waitUntil(qint64 deadlineNs);
-    void setNote(const QString &text);
-    void setStill(StillCause cause, const QString &note);
-    void clearStill();
-    void setFollowed(const CaptureTarget &target);
 
     std::function<bool()> m_wanted;
     std::unique_ptr<vamu::platform::LoopbackCapture> m_loopback;
@@ -64,11 +60,7 @@ private:
     void *m_stopEvent = nullptr; // manual-reset event, set by stop()
     void *m_timer = nullptr;     // the worker's waitable timer
     bool m_coarseTimer = false;  // the timer needed the system's 1 ms timer resolution
-    mutable std::mutex m_mutex;  // guards what the worker reports
-    QString m_note;
-    bool m_still = false;
-    StillCause m_stillCause = StillCause::SourceLost;
-    std::optional<CaptureTarget> m_followed;
+    CaptureReport m_report;
 };
 
 } // namespace orva::sender
